@@ -1,0 +1,3 @@
+#include "driver/driver.hpp"
+
+int main(int argc, char** argv) { return qor::run(argc, argv); }
