@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Seeded random-input test of the core-language reader.
+
+Mutates the programs of the corpus (byte flips, token insertions, splices,
+truncations, random token soup) and runs qor on each result with every
+non-ground dump switched on. A run passes when qor ends by itself within the
+time limit with one of its own exit statuses, and no sanitizer reported
+anything. Failing inputs are written to the directory given by --keep.
+
+  reader_fuzz.py --qor PATH [--seed N] [--iterations N] [--keep DIR] CORPUS_DIR
+"""
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+TOKENS = [
+    "p", "q(X)", "r(X,Y)", "X", "Y", "_", ":-", "<-", ".", "..", "v", "|", ";", "not ", "non ",
+    "#count{", "#sum{", "#times{", "#min{", "#max{", "#any{", "#avg{", "}", "{", " : ", "<", "<=",
+    ">", ">=", "=", "==", "!=", "<>", "(", ")", ",", "[", "]", ":~", "?", "#const ", "#maxint",
+    "#int(X)", "#succ(X,Y)", "+", "*", "1", "0", "2.5", "1.0505", "123456789", "1234567890",
+    "\"str\"", "\"", "-", "~", "!", "$x", "%c\n", "\n", "\r", "\r\n", "\t", "\x00", "\xff", "a",
+    "#import(db,\"u\",\"p\",\"select\",t).\n", "#export(db,\"u\",\"p\",t,p).\n", "o { a. }",
+    "o : o2 { -a. }", "3..1", "p(1..3).", "X = Y + Z", "#maxint = 5.", "aux#1", "__x",
+]
+
+EXIT_STATUSES = {0, 1, 2, 255}
+
+
+def mutate(rng, data, corpus):
+    text = bytearray(data)
+    for _ in range(rng.randint(1, 8)):
+        choice = rng.randrange(6)
+        pos = rng.randint(0, len(text))
+        if choice == 0 and text:
+            text[rng.randrange(len(text))] = rng.randrange(256)
+        elif choice in (1, 2):
+            text[pos:pos] = rng.choice(TOKENS).encode("latin-1")
+        elif choice == 3 and text:
+            end = min(len(text), pos + rng.randint(1, 20))
+            del text[pos:end]
+        elif choice == 4:
+            other = rng.choice(corpus)
+            start = rng.randint(0, len(other))
+            text[pos:pos] = other[start:start + rng.randint(1, 200)]
+        else:
+            soup = "".join(rng.choice(TOKENS) for _ in range(rng.randint(1, 40)))
+            text[pos:pos] = soup.encode("latin-1")
+    if rng.random() < 0.05:
+        text = bytearray(text * rng.randint(2, 50))
+    return bytes(text)
+
+
+def run_one(qor, path, data, use_stdin):
+    args = [qor, "-silent", "--print-edb", "--print-idb", "--print-constraints",
+            "--print-wconstraints"]
+    if use_stdin:
+        args.append("--")
+    else:
+        args.append(path)
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = "detect_leaks=0:exitcode=86"
+    env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=87:print_stacktrace=1"
+    try:
+        proc = subprocess.run(args, input=data if use_stdin else b"", capture_output=True,
+                              timeout=20, env=env)
+    except subprocess.TimeoutExpired:
+        return "hang (no end within 20 s)"
+    err = proc.stderr.decode("latin-1")
+    if "Sanitizer" in err or "runtime error" in err:
+        return "sanitizer report:\n" + err[-3000:]
+    if proc.returncode in EXIT_STATUSES:
+        return None
+    if proc.returncode == 99 and "not available" in err:
+        return None  # a phase that is not built yet
+    return f"exit status {proc.returncode}:\n" + err[-3000:]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qor", required=True)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--iterations", type=int, default=300)
+    parser.add_argument("--keep", default=None)
+    parser.add_argument("corpus")
+    args = parser.parse_args()
+    corpus = []
+    for name in sorted(os.listdir(args.corpus)):
+        with open(os.path.join(args.corpus, name), "rb") as handle:
+            corpus.append(handle.read())
+    rng = random.Random(args.seed)
+    failures = 0
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "input.dl")
+        for iteration in range(args.iterations):
+            data = mutate(rng, rng.choice(corpus), corpus)
+            with open(path, "wb") as handle:
+                handle.write(data)
+            problem = run_one(os.path.abspath(args.qor), path, data, rng.random() < 0.2)
+            if problem:
+                failures += 1
+                print(f"FAIL iteration {iteration} (seed {args.seed}): {problem}")
+                if args.keep:
+                    os.makedirs(args.keep, exist_ok=True)
+                    with open(os.path.join(args.keep, f"crash-{args.seed}-{iteration}.dl"), "wb") as h:
+                        h.write(data)
+    print(f"{args.iterations - failures} passed, {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
