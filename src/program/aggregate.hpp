@@ -30,6 +30,9 @@ const char* aggregateName(int32_t code);
 int32_t aggregateCode(std::string_view name);
 
 inline constexpr int32_t AGGREGATE_GUARD_MAX = 2147483647;
+// setIndex of a function that refers to no shared ground set (a non-ground
+// function, or one whose set is still its own).
+inline constexpr uint32_t NO_SHARED_SET = UINT32_MAX;
 
 // One ground element: the aggregated term and the ground atom deciding it.
 struct AGGREGATE_ELEMENT {
@@ -68,12 +71,13 @@ class AGGREGATEFUNCTION {
     virtual void setPossibleMin(int32_t) {}
     virtual void setTrueMin(int32_t) {}
 
-    // The ground set: the owned one, or the shared one selected by setIndex.
+    // The ground set: the owned one, or the shared one selected by setIndex;
+    // null when there is neither.
     const AGGREGATE_SET* groundSet() const;
 
-    std::vector<TERM> variables; // the aggregated terms before ":"
-    BODY conjunction;            // one "aux#" atom after normalisation
-    uint32_t setIndex = 0;       // into sharedAggregateSets when set is null
+    std::vector<TERM> variables;       // the aggregated terms before ":"
+    BODY conjunction;                  // one "aux#" atom after normalisation
+    uint32_t setIndex = NO_SHARED_SET; // into sharedAggregateSets when set is null
     std::unique_ptr<AGGREGATE_SET> set;
     int32_t lowerBound = 0;
     int32_t upperBound = 0;

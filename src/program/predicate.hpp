@@ -22,19 +22,21 @@ enum PredicateKind : int32_t {
 
 // Indices of the built-ins, fixed by their registration order.
 enum BuiltinPredicate : uint32_t {
-    BUILTIN_EQUAL = 0,        // "=="
-    BUILTIN_UNEQUAL = 1,      // "!="
-    BUILTIN_LESS = 2,         // "<"
-    BUILTIN_GREATER = 3,      // ">"
-    BUILTIN_LESS_EQUAL = 4,   // "<="
+    BUILTIN_EQUAL = 0,         // "=="
+    BUILTIN_UNEQUAL = 1,       // "!="
+    BUILTIN_LESS = 2,          // "<"
+    BUILTIN_GREATER = 3,       // ">"
+    BUILTIN_LESS_EQUAL = 4,    // "<="
     BUILTIN_GREATER_EQUAL = 5, // ">="
-    BUILTIN_INT = 6,          // "#int"
-    BUILTIN_SUCC = 7,         // "#succ"
-    BUILTIN_PLUS = 8,         // "+"
-    BUILTIN_TIMES = 9,        // "*"
+    BUILTIN_INT = 6,           // "#int"
+    BUILTIN_SUCC = 7,          // "#succ"
+    BUILTIN_PLUS = 8,          // "+"
+    BUILTIN_TIMES = 9,         // "*"
     BUILTIN_COUNT = 10,
 };
-inline bool isComparisonBuiltin(uint32_t predicate) { return predicate <= BUILTIN_GREATER_EQUAL; }
+inline bool isComparisonBuiltin(uint32_t predicate) {
+    return predicate <= BUILTIN_GREATER_EQUAL;
+}
 inline bool isArithmeticBuiltin(uint32_t predicate) {
     return predicate > BUILTIN_GREATER_EQUAL && predicate < BUILTIN_COUNT;
 }
@@ -53,6 +55,11 @@ class PREDICATE_TABLE {
     int32_t kind(uint32_t index) const { return kinds_[index]; }
     void setKind(uint32_t index, int32_t kind) { kinds_[index] = kind; }
     uint32_t arity(uint32_t index) const { return arities_[index]; }
+    // Objects add the object as a first argument, which raises the arity.
+    void setArity(uint32_t index, uint32_t arity) { arities_[index] = arity; }
+    // Gives predicate `index` the new, not yet used name `name`; the index,
+    // kind, arity and internal flag stay.
+    void rename(uint32_t index, std::string_view name);
     bool isInternal(uint32_t index) const { return internal_[index] != 0; }
     uint32_t size() const { return static_cast<uint32_t>(names_.size()); }
 

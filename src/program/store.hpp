@@ -29,22 +29,27 @@ class FACT_SET {
     const std::vector<ATOM>& ordered() const;
 
   private:
-    size_t find(const ATOM& atom, size_t hash) const; // slot of `atom` or of the empty slot
-    void grow();
+    // Slot of `atom` or of the empty slot where it belongs.
+    size_t find(const ATOM& atom, uint32_t hash) const;
+    void rebuildIndex() const; // after sorting moved the atoms
+    void grow() const;
     mutable std::vector<ATOM> atoms_;
-    mutable bool sorted_ = true;
-    mutable std::vector<uint32_t> slots_; // open-addressing index into atoms_ (+1; 0 = empty)
+    mutable size_t sortedPrefix_ = 0; // atoms_[0, sortedPrefix_) is in atom order
+    // Open-addressing index (linear probing, at most half full): the atom's
+    // 32-bit hash in the high word, its position in atoms_ + 1 in the low
+    // word; 0 = empty. Empty while sorting has left it stale.
+    mutable std::vector<uint64_t> slots_;
 };
 
 // Per predicate index; may be shorter than the predicate table.
 using FACT_STORE = std::vector<FACT_SET>;
 
 struct PROGRAM_OBJECT {
-    TERM identifier;                 // symbolic constant naming the object
-    std::vector<uint32_t> parents;   // indices into the object list
-    FACT_STORE ownFacts;             // unused by the default object
-    std::vector<RULE> ownRules;      // unused by the default object
-    std::set<ATOM> overridden;       // atoms contradicted by a more specific object
+    TERM identifier;               // symbolic constant naming the object
+    std::vector<uint32_t> parents; // indices into the object list
+    FACT_STORE ownFacts;           // unused by the default object
+    std::vector<RULE> ownRules;    // unused by the default object
+    std::set<ATOM> overridden;     // atoms contradicted by a more specific object
 };
 
 struct PROGRAM {

@@ -1,0 +1,109 @@
+#include "program/term.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <ostream>
+
+namespace qor {
+
+CONSTANT_TABLE constantTable;
+INTEGER_TABLE integerTable;
+
+uint32_t CONSTANT_TABLE::intern(std::string_view name) {
+    if (auto found = indices_.find(name); found != indices_.end()) return found->second;
+    const auto index = static_cast<uint32_t>(names_.size());
+    auto inserted = indices_.emplace(std::string(name), index).first;
+    names_.push_back(&inserted->first);
+    return index;
+}
+
+uint32_t CONSTANT_TABLE::lookup(std::string_view name) const {
+    auto found = indices_.find(name);
+    return found == indices_.end() ? UINT32_MAX : found->second;
+}
+
+uint32_t INTEGER_TABLE::intern(int32_t value) {
+    auto [entry, isNew] = indices_.try_emplace(value, static_cast<uint32_t>(values_.size()));
+    if (isNew) values_.push_back(value);
+    return entry->second;
+}
+
+int compare(std::span<const TERM> a, std::span<const TERM> b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (int difference = compare(a[i], b[i])) return difference;
+    }
+    return 0;
+}
+
+namespace {
+
+// Decimal text without going through the stream's locale machinery; printing
+// a million facts writes two million numbers.
+template <typename Integer> void writeDecimal(std::ostream& out, Integer value) {
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.write(buffer, end - buffer);
+}
+
+template <typename Integer> void appendDecimal(std::string& out, Integer value) {
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end);
+}
+
+} // namespace
+
+void print(std::ostream& out, TERM term) {
+    switch (term.kind) {
+    case TERM_VARIABLE:
+        out.put('_');
+        writeDecimal(out, term.value);
+        break;
+    case TERM_CONSTANT: {
+        const std::string& name = constantTable.name(term.value);
+        out.write(name.data(), static_cast<std::streamsize>(name.size()));
+        break;
+    }
+    case TERM_INTEGER:
+        writeDecimal(out, integerTable.value(term.value));
+        break;
+    default:
+        out << "NullConst";
+        break;
+    }
+}
+
+void print(std::ostream& out, std::span<const TERM> terms) {
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (i > 0) out.put(',');
+        print(out, terms[i]);
+    }
+}
+
+void printTermKey(std::string& out, TERM term, std::vector<uint32_t>& variableOrder) {
+    switch (term.kind) {
+    case TERM_VARIABLE: {
+        auto position = std::find(variableOrder.begin(), variableOrder.end(), term.value);
+        if (position == variableOrder.end()) {
+            variableOrder.push_back(term.value);
+            position = variableOrder.end() - 1;
+        }
+        out += '_';
+        appendDecimal(out, static_cast<size_t>(position - variableOrder.begin()));
+        break;
+    }
+    case TERM_CONSTANT:
+        out += '$';
+        appendDecimal(out, term.value);
+        break;
+    case TERM_INTEGER:
+        out += '#';
+        appendDecimal(out, integerTable.value(term.value));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace qor

@@ -41,7 +41,11 @@ struct TERM {
 
 // Total order of terms: variables < constants < integers < null; variables
 // and constants by number (constants by first appearance), integers by value.
-int compare(TERM a, TERM b);
+// Negative, zero or positive; only the sign carries meaning, so integer
+// values are compared without forming their (overflowing) difference.
+inline int compare(TERM a, TERM b);
+// Argument lists: shorter lists first, then term by term.
+int compare(std::span<const TERM> a, std::span<const TERM> b);
 
 // Canonical text: "_<n>", the constant's name, the decimal integer, "NullConst".
 void print(std::ostream& out, TERM term);
@@ -81,9 +85,24 @@ class INTEGER_TABLE {
 extern CONSTANT_TABLE constantTable;
 extern INTEGER_TABLE integerTable;
 
-inline TERM TERM::constant(std::string_view name) { return {TERM_CONSTANT, constantTable.intern(name)}; }
-inline TERM TERM::integer(int32_t v) { return {TERM_INTEGER, integerTable.intern(v)}; }
-inline int32_t TERM::integerValue() const { return integerTable.value(value); }
+inline TERM TERM::constant(std::string_view name) {
+    return {TERM_CONSTANT, constantTable.intern(name)};
+}
+inline TERM TERM::integer(int32_t v) {
+    return {TERM_INTEGER, integerTable.intern(v)};
+}
+inline int32_t TERM::integerValue() const {
+    return integerTable.value(value);
+}
+
+// Inline because sorting a large fact set calls it for every argument pair.
+inline int compare(TERM a, TERM b) {
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    if (a.value == b.value || a.kind == TERM_NULL) return 0;
+    if (a.kind == TERM_INTEGER)
+        return integerTable.value(a.value) < integerTable.value(b.value) ? -1 : 1;
+    return a.value < b.value ? -1 : 1;
+}
 
 // Writes the key of `term` used inside made-up predicate names ("$<index>",
 // "#<value>", "_<n>" with variables renumbered through `variableOrder`, which
