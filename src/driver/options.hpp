@@ -38,6 +38,9 @@ enum PrintFlag : unsigned {
     PRINT_INTERPRET = 0x80,
 };
 
+// Default size of the plan cache, also shown by the long usage text.
+inline constexpr int DEFAULT_PLAN_CACHE = 10000;
+
 // "No bound" entry of a cost-bound list (written "_").
 inline constexpr uint32_t NO_COST_BOUND = 0xFFFFFFFFu;
 
@@ -51,7 +54,7 @@ struct OPTIONS {
     int planLength = -1;       // -1 = not given
     int planMinActions = 0;
     int planMaxActions = 0;
-    int planCache = 10000;
+    int planCache = DEFAULT_PLAN_CACHE;
     int maxModels = 0; // 0 = all
     int maxInt = -1;   // upper end of [0,maxInt]; -1 = not given
     std::vector<uint32_t> costBound;
@@ -97,7 +100,7 @@ struct OPTIONS {
     bool wait = false;
     bool readStdin = false;
 
-    std::string programName = "qor";   // first command-line word
+    std::string programName = "qor";     // first command-line word
     std::vector<std::string> inputFiles; // non-option arguments, in order
 };
 
