@@ -8,6 +8,7 @@
 #include "program/aggregate.hpp"
 #include "program/rule.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -28,5 +29,10 @@ bool checkQuery(const std::vector<LITERAL>& query, unsigned variableCount);
 // variable or an integer >= 0; exclusive integer guards become inclusive.
 // Reports and repairs as the messages say; returns false on an error.
 bool normaliseGuards(AGGREGATE_ATOM& aggregate);
+
+// Appends the variable numbers of `atom` not yet in `variables`, in order of
+// first occurrence: the arguments, or for an aggregate atom its guards, its
+// aggregated terms and the literals of its conjunction.
+void appendVariables(const ATOM& atom, std::vector<uint32_t>& variables);
 
 } // namespace qor
