@@ -180,8 +180,8 @@ TEST(CommandLine, OptionEffectsAndWarnings) {
 }
 
 TEST(CommandLine, OptionsThatEndTheProcess) {
-    // -help ends at once: the unknown option after it is not looked at.
-    PARSED help = parse({"-silent", "-help", "-bogus"});
+    // -h ends at once: the unknown option after it is not looked at.
+    PARSED help = parse({"-silent", "-h", "-bogus"});
     ASSERT_EQ(help.verdict.exitStatus, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with("QOR [build "));
