@@ -7,6 +7,7 @@
 #include "program/term.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <span>
 #include <string_view>
@@ -22,6 +23,10 @@ class ATOM {
     // after the "first used with arity" message; a kind clash with equal
     // arity is the internal error "ATOM constructor".
     ATOM(std::string_view name, std::span<const TERM> args, int32_t kind = 0);
+    // The same; also makes ATOM(name, {}) the propositional atom rather than
+    // an aggregate atom with a null record.
+    ATOM(std::string_view name, std::initializer_list<TERM> args, int32_t kind = 0)
+        : ATOM(name, std::span<const TERM>(args.begin(), args.size()), kind) {}
     // An atom of an already interned predicate.
     ATOM(uint32_t predicate, std::span<const TERM> args);
     // An aggregate atom of the pseudo-predicate `functionName`; takes ownership of `record`.
