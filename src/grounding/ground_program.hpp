@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace qor {
@@ -21,26 +22,41 @@ using GROUND_ATOM = uint32_t;
 inline constexpr GROUND_ATOM NO_GROUND_ATOM = UINT32_MAX;
 
 // Ground ATOMs (ordinary or aggregate) interned under dense ids in order of
-// first registration. Owns deep copies of its keys.
+// first registration. Owns deep copies of its keys; an aggregate key keeps
+// its own function object and ground set.
 class ATOM_TABLE {
   public:
     GROUND_ATOM registerAtom(const ATOM& atom); // "freeze violation" once frozen
-    GROUND_ATOM find(const ATOM& atom) const;   // NO_GROUND_ATOM when absent
+    // The same for an ordinary atom given by its parts; builds the ATOM only
+    // when it is new, so a lookup of a known atom allocates nothing.
+    GROUND_ATOM registerAtom(uint32_t predicate, std::span<const TERM> arguments);
+    GROUND_ATOM find(const ATOM& atom) const; // NO_GROUND_ATOM when absent
+    GROUND_ATOM find(uint32_t predicate, std::span<const TERM> arguments) const;
     const ATOM& atomOf(GROUND_ATOM id) const { return *atoms_[id]; }
     uint32_t size() const { return static_cast<uint32_t>(atoms_.size()); }
     void freeze() { frozen_ = true; }
     bool frozen() const { return frozen_; }
 
   private:
-    size_t slotOf(const ATOM& atom, size_t hash) const;
+    size_t slotOf(const ATOM& atom, uint32_t hash) const;
+    size_t slotOf(uint32_t predicate, std::span<const TERM> arguments, uint32_t hash) const;
+    void reserveOneMore();
+    GROUND_ATOM store(ATOM atom, size_t slot, uint32_t hash);
     std::vector<std::unique_ptr<ATOM>> atoms_; // id -> atom (stable addresses)
-    std::vector<uint32_t> slots_;              // open addressing: id + 1, 0 = empty
+    // Open addressing (linear probing, at most half full): the key's 32-bit
+    // hash in the high word, id + 1 in the low word, 0 = empty. Keeping the
+    // hash lets the table grow without touching the atoms.
+    std::vector<uint64_t> slots_;
     bool frozen_ = false;
 };
 
 struct GROUND_LITERAL {
     GROUND_ATOM atom;
     uint8_t negative; // 1 for "not"
+
+    friend bool operator==(GROUND_LITERAL a, GROUND_LITERAL b) {
+        return a.atom == b.atom && a.negative == b.negative;
+    }
 };
 
 // Literals in the order of the non-ground body they come from.
@@ -83,23 +99,46 @@ struct GROUND_WEAKCONSTRAINT {
     TERM level;  // integer term
 };
 
+struct SUBSTITUTION;
+
 // Positive and undefined part, per predicate index, each an ordered set of
-// ground atoms (atom order). An atom is never in both parts.
+// ground atoms (atom order). An atom is never in both parts (callers keep
+// this). Atoms of a predicate are kept in arrival order behind a hash index
+// and merged into atom order when atoms() is asked for, so a grounding
+// iteration pays one merge per predicate instead of a tree insertion per atom.
 class INTERPRETATION {
   public:
     enum Part { POSITIVE = 0, UNDEFINED = 1 };
+    INTERPRETATION();
+    ~INTERPRETATION();
+    INTERPRETATION(INTERPRETATION&&) noexcept;
+    INTERPRETATION& operator=(INTERPRETATION&&) noexcept;
+
     bool contains(Part part, const ATOM& atom) const;
+    bool contains(Part part, uint32_t predicate, std::span<const TERM> arguments) const;
     bool insert(Part part, const ATOM& atom); // false when already there
-    bool eraseUndefined(const ATOM& atom);
-    // The atoms of one predicate in one part, in atom order.
+    bool insert(Part part, uint32_t predicate, std::span<const TERM> arguments);
+    bool eraseUndefined(const ATOM& atom); // false when it was not there
+    bool eraseUndefined(uint32_t predicate, std::span<const TERM> arguments);
+    // A positive literal holds when its atom is in the positive part, a
+    // negated one when its atom is in neither part. Ordinary atoms only.
+    bool isTrue(const LITERAL& literal, const SUBSTITUTION& substitution) const;
+
+    // The atoms of one predicate in one part, in atom order. The reference
+    // stays valid until the next change of that predicate's part.
     const std::vector<ATOM>& atoms(Part part, uint32_t predicate) const;
     uint32_t count(Part part, uint32_t predicate) const;
-    size_t positiveCount() const; // total atoms in the positive part
+    size_t positiveCount() const { return positiveCount_; } // total atoms in the positive part
+    uint32_t predicateCount() const; // predicates with an entry (others are empty)
+    void clear(Part part);
     void clear();
 
   private:
     struct PredicateAtoms; // implementation detail: ordered storage with fast lookup
+    PredicateAtoms* entry(Part part, uint32_t predicate) const;
+    PredicateAtoms& makeEntry(Part part, uint32_t predicate);
     std::vector<std::unique_ptr<PredicateAtoms>> parts_[2];
+    size_t positiveCount_ = 0;
 };
 
 // Bindings of the rule being matched: one TERM slot per variable number; an
@@ -110,8 +149,16 @@ struct SUBSTITUTION {
 
     void clear() { slots.fill(TERM{}); }
     bool bound(uint32_t variable) const { return !slots[variable].isNull(); }
-    // A copy of `atom` with every bound variable replaced by its slot.
+    // The term under the substitution: a bound variable's value, else `term`.
+    TERM apply(TERM term) const {
+        return term.isVariable() && bound(term.value) ? slots[term.value] : term;
+    }
+    // A copy of `atom` with every bound variable replaced by its slot. For an
+    // aggregate atom: a new function object with the substitution applied to
+    // its conjunction, and bound guards turned into inclusive integer guards.
     ATOM apply(const ATOM& atom) const;
+    // The arguments of an ordinary atom under the substitution, into `out`.
+    void apply(std::span<const TERM> arguments, std::vector<TERM>& out) const;
 };
 
 // The instantiator's status: OK, INCONSISTENT (a constraint with an empty
@@ -124,16 +171,83 @@ struct GROUND_PROGRAM {
     std::vector<GROUND_WEAKCONSTRAINT> weakConstraints;         // non-empty bodies
     std::vector<GROUND_WEAKCONSTRAINT> violatedWeakConstraints; // empty bodies
     uint32_t maxLevel = 0;
-    INTERPRETATION I; // atoms derived so far (positive: true in every answer set)
+    INTERPRETATION I;                  // atoms derived so far (positive: true in every answer set)
     uint32_t groundAggregateCount = 0; // ground aggregate functions registered
+
+    // Appends a rule with owned copies of `head` (each atom once, in head
+    // order) and of `body` (null: no body); firstNegative is recomputed.
+    void addRule(std::span<const GROUND_ATOM> head, const GROUND_BODY* body);
+    // Appends a constraint; the body must not be empty.
+    void addConstraint(std::span<const GROUND_LITERAL> body);
+    // Appends to the weak constraints, or to the violated ones when `body` is
+    // empty, and raises the maximum level.
+    void addWeakConstraint(std::span<const GROUND_LITERAL> body, TERM weight, TERM level);
+    void raiseMaxLevel(TERM level); // level: an integer term
+    // Frees the ground rules and constraints (an always-violated constraint
+    // leaves nothing else to print).
+    void releaseRulesAndConstraints();
 };
 
 extern ATOM_TABLE atomTable;
 extern GROUND_PROGRAM groundProgram;
 
+// Ground element sets of aggregate atoms, interned under dense ids in order of
+// first registration; entry id is sharedAggregateSets[id].
+class GROUND_SET_TABLE {
+  public:
+    uint32_t registerSet(const AGGREGATE_SET& set);
+    uint32_t size() const { return static_cast<uint32_t>(sharedAggregateSets.size()); }
+
+  private:
+    std::vector<uint64_t> slots_; // as in ATOM_TABLE
+};
+
+// Ground aggregate function objects, interned likewise; entry id is
+// sharedAggregateFunctions[id].
+class AGGREGATE_FUNCTION_TABLE {
+  public:
+    struct Registration {
+        uint32_t id;
+        bool isNew;
+    };
+    Registration registerFunction(const AGGREGATEFUNCTION& function); // stores a clone
+    uint32_t size() const { return static_cast<uint32_t>(sharedAggregateFunctions.size()); }
+
+  private:
+    std::vector<uint64_t> slots_; // as in ATOM_TABLE
+};
+
+extern GROUND_SET_TABLE groundSetTable;
+extern AGGREGATE_FUNCTION_TABLE aggregateFunctionTable;
+
+// Registers the ground aggregate atom `atom` (which owns its function
+// object) in `atoms`; then moves its own ground set into the set table and
+// its function object into the function table, leaving `atom` referring to
+// both by index. Counts new functions in groundProgram.groundAggregateCount.
+GROUND_ATOM internAggregate(ATOM& atom, ATOM_TABLE& atoms = atomTable);
+
+// Weight and level of a weak-constraint instance. A variable weight must be
+// bound to an integer >= 0 and is scaled to thousandths; a variable level
+// must be bound to a positive integer; constants are copied. Otherwise the
+// weight or level error ends the run.
+TERM groundWeight(const WEAKCONSTRAINT& weak, const SUBSTITUTION& substitution);
+TERM groundLevel(const WEAKCONSTRAINT& weak, const SUBSTITUTION& substitution);
+// "Weight must be a non-negative integer in " / "Level must be a positive
+// integer in " and the weak constraint, on standard error; exit status 1.
+[[noreturn]] void weightError(const WEAKCONSTRAINT& weak);
+[[noreturn]] void levelError(const WEAKCONSTRAINT& weak);
+
+// Under -instantiate, for a constraint whose ground body came out empty:
+// writes the four explanation lines to standard output and frees the ground
+// rules and constraints of groundProgram, so that the printed residual
+// program is the explanation and its final constraint.
+void explainViolatedConstraint(const CONSTRAINT& constraint);
+
 // Text forms of the ground program (atoms by number under -satlike, except
 // aggregate atoms).
 void printGroundAtom(std::ostream& out, GROUND_ATOM atom);
+void print(std::ostream& out, GROUND_LITERAL literal);
+void print(std::ostream& out, const GROUND_BODY& body); // literals joined by ", "
 void print(std::ostream& out, const GROUND_RULE& rule);
 void print(std::ostream& out, const GROUND_CONSTRAINT& constraint);
 void print(std::ostream& out, const GROUND_WEAKCONSTRAINT& weak);
