@@ -42,8 +42,8 @@ class DEPGRAPH {
              unsigned flags);
     // Ground graph over a selection of ground rules; rule indices returned by
     // the queries below are positions in `rules`.
-    DEPGRAPH(std::span<const GROUND_RULE* const> rules,
-             std::span<const GROUND_CONSTRAINT> constraints, unsigned flags);
+    DEPGRAPH(std::vector<const GROUND_RULE*> rules, std::span<const GROUND_CONSTRAINT> constraints,
+             unsigned flags);
 
     DEPGRAPH(const DEPGRAPH&) = delete;
     DEPGRAPH& operator=(const DEPGRAPH&) = delete;
@@ -119,7 +119,6 @@ class DEPGRAPH {
   private:
     enum ComponentFlag : uint8_t { UNSTRATIFIED = 1, DISJUNCTIVE = 2, SELF_RECURSIVE = 4 };
     struct Builder;
-    friend struct Builder;
 
     void printNode(std::ostream& out, uint32_t node) const;
     void printMember(std::ostream& out, uint32_t node) const;
