@@ -355,35 +355,38 @@ bool checkAggregates(BODY& body) {
     const auto functionAt = [&](size_t k) -> const AGGREGATEFUNCTION& {
         return literals[positions[k]].atom.aggregate().fn();
     };
-    bool passed = true;
     std::vector<bool> failed(positions.size(), false);
     // Both term checks look at the conjunctions as written, before any of
-    // them is replaced by an auxiliary atom.
+    // them is replaced by an auxiliary atom. Distinctness is a property of
+    // the whole body and is reported once; freedom once per aggregate.
+    bool shared = false;
     for (size_t k = 0; k < positions.size(); ++k) {
         const std::vector<TERM>& terms = functionAt(k).variables;
-        bool shared = false;
         for (size_t p = 0; p < terms.size(); ++p) {
             const TERM term = terms[p];
-            shared =
-                shared || std::find(terms.begin(), terms.begin() + p, term) != terms.begin() + p;
+            bool repeated = std::find(terms.begin(), terms.begin() + p, term) != terms.begin() + p;
             for (size_t j = 0; j < positions.size(); ++j) {
                 if (j == k) continue;
                 const std::vector<TERM>& others = functionAt(j).variables;
-                if (j < k)
-                    shared =
-                        shared || std::find(others.begin(), others.end(), term) != others.end();
-                if (term.isVariable())
-                    shared = shared || occursInConjunction(functionAt(j), term.value);
+                repeated =
+                    repeated || std::find(others.begin(), others.end(), term) != others.end();
+                if (term.isVariable()) {
+                    repeated = repeated || occursInConjunction(functionAt(j), term.value);
+                }
+            }
+            if (repeated) {
+                shared = true;
+                failed[k] = true;
             }
         }
-        if (shared) {
-            reportParserError(
-                "Variables to be aggregated over can not be used in a different aggregate atom");
-            failed[k] = true;
-        }
-
+    }
+    if (shared) {
+        reportParserError(
+            "Variables to be aggregated over can not be used in a different aggregate atom");
+    }
+    for (size_t k = 0; k < positions.size(); ++k) {
         bool free = true;
-        for (TERM term : terms) {
+        for (TERM term : functionAt(k).variables) {
             if (!term.isVariable()) continue;
             free = free && occursInConjunction(functionAt(k), term.value);
             for (const LITERAL& literal : literals) {
@@ -399,8 +402,8 @@ bool checkAggregates(BODY& body) {
             reportParserError("Variables to be aggregated over must be free");
             failed[k] = true;
         }
-        passed = passed && !failed[k];
     }
+    bool passed = std::find(failed.begin(), failed.end(), true) == failed.end();
 
     for (size_t k = 0; k < positions.size(); ++k) {
         if (failed[k]) continue;

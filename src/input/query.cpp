@@ -42,6 +42,7 @@ void storeQuery(std::vector<LITERAL> literals, unsigned variableCount) {
 }
 
 bool prepareQuery() {
+    queryConstraintCount = 0;
     if (!program.query) {
         if (!isBraveOrCautious()) return true;
         std::cout.flush();
