@@ -193,32 +193,65 @@ TEST_F(ChecksTest, GuardsAreCheckedAndMadeInclusive) {
         {"p :- q(Y), Y < #count{X : r(X)}.", "",
          "p :- q(_0), _0 < #count{_1 : r(_1)} <= 2147483647."},
         {"p :- #count{X : r(X)} < 0.", "Upper guard should be greater than 0", ""},
-        {"p :- 2147483647 < #count{X : r(X)}.", "Lower guard should be less than MAXINT", ""},
         {"p :- a < #count{X : r(X)}.", "A guard should be a number or a variable", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SetUp();
-        options.maxInt = -1; // the largest guard needs numbers beyond any #maxint
         const OUTCOME outcome = read(c.text);
         EXPECT_EQ(outcome.err, error(c.message));
-        if (*c.stored) EXPECT_EQ(texts(program.rules), std::vector<std::string>{c.stored});
+        if (*c.stored) {
+            EXPECT_EQ(texts(program.rules), std::vector<std::string>{c.stored});
+        }
     }
 }
 
-TEST_F(ChecksTest, InvalidGuardIsReplaced) {
-    AGGREGATE_ATOM aggregate;
-    aggregate.lowerGuard = TERM::constant("a");
-    aggregate.lowerInclusive = false;
-    aggregate.upperGuard = TERM::integer(5);
-    aggregate.upperInclusive = false;
+// Guards and weights that the core language cannot write (negative numbers,
+// the largest integer) can still come from generated statements.
+TEST_F(ChecksTest, GuardsOutsideTheirRangeAreReportedAndRepaired) {
+    const TERM invalid = TERM::constant("#invalid_guard#");
+    const struct {
+        TERM lower;
+        bool lowerInclusive;
+        TERM upper;
+        bool upperInclusive;
+        const char* message;
+        TERM storedLower, storedUpper;
+    } cases[] = {
+        {TERM::constant("a"), false, TERM::integer(5), false,
+         "A guard should be a number or a variable", invalid, TERM::integer(4)},
+        {TERM::integer(AGGREGATE_GUARD_MAX), false, TERM::integer(5), true,
+         "Lower guard should be less than MAXINT", TERM::integer(AGGREGATE_GUARD_MAX),
+         TERM::integer(5)},
+        {TERM::integer(-1), true, TERM::integer(5), true,
+         "Lower guard should be greater-or-equal than 0", TERM::integer(-1), TERM::integer(5)},
+        {TERM::integer(0), true, TERM::integer(-1), false,
+         "Upper guard should be greater-or-equal than 0", TERM::integer(0), TERM::integer(-1)},
+        {TERM::variable(0), false, TERM::variable(1), false, "", TERM::variable(0),
+         TERM::variable(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        AGGREGATE_ATOM aggregate;
+        aggregate.lowerGuard = c.lower;
+        aggregate.lowerInclusive = c.lowerInclusive;
+        aggregate.upperGuard = c.upper;
+        aggregate.upperInclusive = c.upperInclusive;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(normaliseGuards(aggregate), !*c.message);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), error(c.message));
+        EXPECT_EQ(aggregate.lowerGuard, c.storedLower);
+        EXPECT_EQ(aggregate.upperGuard, c.storedUpper);
+        EXPECT_EQ(aggregate.lowerInclusive, c.lowerInclusive || c.lower.isConstant());
+    }
+}
+
+TEST_F(ChecksTest, NegativeWeightIsRefused) {
+    BODY body;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(normaliseGuards(aggregate));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(aggregate.lowerGuard, TERM::constant("#invalid_guard#"));
-    EXPECT_TRUE(aggregate.lowerInclusive);
-    EXPECT_EQ(aggregate.upperGuard, TERM::integer(4));
-    EXPECT_TRUE(aggregate.upperInclusive);
+    EXPECT_FALSE(checkWeakConstraint(body, TERM::integer(-1000), TERM::integer(1), 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              error("Weight must be a non-negative integer."));
 }
 
 // The stored rules, auxiliary rules first, for conjunctions that need an
