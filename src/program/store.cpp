@@ -2,105 +2,11 @@
 
 #include "program/predicate.hpp"
 
-#include <algorithm>
 #include <iostream>
 
 namespace qor {
 
 PROGRAM program;
-
-namespace {
-
-constexpr uint64_t POSITION_MASK = 0xFFFFFFFFull;
-constexpr size_t MINIMUM_SLOTS = 16;
-
-uint32_t hash32(const ATOM& atom) {
-    return static_cast<uint32_t>(atom.hash());
-}
-
-// Index size for `count` atoms: a power of two, at most half full.
-size_t slotsFor(size_t count) {
-    size_t size = MINIMUM_SLOTS;
-    while (size < 2 * count)
-        size *= 2;
-    return size;
-}
-
-// Places an entry whose hash is `hash` in the first empty slot of its probe sequence.
-void place(std::vector<uint64_t>& slots, uint64_t entry, uint32_t hash) {
-    const size_t mask = slots.size() - 1;
-    size_t slot = hash & mask;
-    while (slots[slot] != 0)
-        slot = (slot + 1) & mask;
-    slots[slot] = entry;
-}
-
-} // namespace
-
-size_t FACT_SET::find(const ATOM& atom, uint32_t hash) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const uint64_t entry = slots_[slot];
-        if (entry == 0) return slot;
-        if ((entry >> 32) == hash && atoms_[(entry & POSITION_MASK) - 1] == atom) return slot;
-    }
-}
-
-void FACT_SET::grow() const {
-    std::vector<uint64_t> old(slotsFor(atoms_.size() + 1), 0);
-    old.swap(slots_);
-    for (uint64_t entry : old) {
-        if (entry != 0) place(slots_, entry, static_cast<uint32_t>(entry >> 32));
-    }
-}
-
-void FACT_SET::rebuildIndex() const {
-    slots_.assign(slotsFor(atoms_.size() + 1), 0);
-    for (size_t position = 0; position < atoms_.size(); ++position) {
-        const uint32_t hash = hash32(atoms_[position]);
-        place(slots_, (uint64_t{hash} << 32) | (position + 1), hash);
-    }
-}
-
-bool FACT_SET::insert(ATOM atom) {
-    if (slots_.empty() && !atoms_.empty()) rebuildIndex();
-    if (2 * (atoms_.size() + 1) > slots_.size()) grow();
-    const uint32_t hash = hash32(atom);
-    const size_t slot = find(atom, hash);
-    if (slots_[slot] != 0) return false;
-    slots_[slot] = (uint64_t{hash} << 32) | (atoms_.size() + 1);
-    // Facts that arrive in order extend the sorted prefix and never need sorting.
-    if (sortedPrefix_ == atoms_.size() && (atoms_.empty() || atoms_.back() < atom)) {
-        ++sortedPrefix_;
-    }
-    atoms_.push_back(std::move(atom));
-    return true;
-}
-
-bool FACT_SET::contains(const ATOM& atom) const {
-    if (atoms_.empty()) return false;
-    if (slots_.empty()) rebuildIndex();
-    return slots_[find(atom, hash32(atom))] != 0;
-}
-
-void FACT_SET::clear() {
-    atoms_.clear();
-    std::vector<uint64_t>().swap(slots_);
-    sortedPrefix_ = 0;
-}
-
-const std::vector<ATOM>& FACT_SET::ordered() const {
-    if (sortedPrefix_ < atoms_.size()) {
-        const auto less = [](const ATOM& a, const ATOM& b) { return a.compare(b) < 0; };
-        const auto middle = atoms_.begin() + static_cast<std::ptrdiff_t>(sortedPrefix_);
-        std::sort(middle, atoms_.end(), less);
-        std::inplace_merge(atoms_.begin(), middle, atoms_.end(), less);
-        sortedPrefix_ = atoms_.size();
-        // Positions moved; the index is rebuilt when it is next needed.
-        std::vector<uint64_t>().swap(slots_);
-    }
-    return atoms_;
-}
 
 size_t PROGRAM::factCount() const {
     size_t count = 0;

@@ -22,10 +22,42 @@ uint32_t CONSTANT_TABLE::lookup(std::string_view name) const {
     return found == indices_.end() ? UINT32_MAX : found->second;
 }
 
+namespace {
+
+size_t integerSlot(uint32_t bits, size_t mask) {
+    // Fibonacci hashing spreads consecutive numbers over the table.
+    return static_cast<size_t>((uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+} // namespace
+
 uint32_t INTEGER_TABLE::intern(int32_t value) {
-    auto [entry, isNew] = indices_.try_emplace(value, static_cast<uint32_t>(values_.size()));
-    if (isNew) values_.push_back(value);
-    return entry->second;
+    if (2 * (values_.size() + 1) > slots_.size()) grow();
+    const auto bits = static_cast<uint32_t>(value);
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = integerSlot(bits, mask);; slot = (slot + 1) & mask) {
+        const uint64_t entry = slots_[slot];
+        if (entry == 0) {
+            const auto index = static_cast<uint32_t>(values_.size());
+            values_.push_back(value);
+            slots_[slot] = (uint64_t{bits} << 32) | (index + 1);
+            return index;
+        }
+        if ((entry >> 32) == bits) return static_cast<uint32_t>(entry) - 1;
+    }
+}
+
+void INTEGER_TABLE::grow() {
+    std::vector<uint64_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (uint64_t entry : old) {
+        if (entry == 0) continue;
+        size_t slot = integerSlot(static_cast<uint32_t>(entry >> 32), mask);
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = entry;
+    }
 }
 
 int compare(std::span<const TERM> a, std::span<const TERM> b) {

@@ -78,7 +78,12 @@ class INTEGER_TABLE {
     uint32_t size() const { return static_cast<uint32_t>(values_.size()); }
 
   private:
-    std::unordered_map<int32_t, uint32_t> indices_;
+    void grow();
+    // Open-addressing index (linear probing, at most half full): the value's
+    // bits in the high word, its index + 1 in the low word; 0 = empty. Reading
+    // a million facts interns two million numbers, and a flat table keeps
+    // that free of a node allocation and a pointer chase per lookup.
+    std::vector<uint64_t> slots_;
     std::vector<int32_t> values_; // index -> value
 };
 

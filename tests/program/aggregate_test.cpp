@@ -180,7 +180,8 @@ TEST(AggregateFunction, CreateAndClonePickTheClass) {
     EXPECT_EQ(cloned->upperBound, 3);
     ASSERT_NE(cloned->set.get(), times->set.get());
     EXPECT_EQ(cloned->set->size(), 1u);
-    EXPECT_NE(dynamic_cast<MAXFUNCTION*>(makeFunction(AGGREGATE_MAX)->clone()), nullptr);
+    std::unique_ptr<AGGREGATEFUNCTION> max(makeFunction(AGGREGATE_MAX)->clone());
+    EXPECT_NE(dynamic_cast<MAXFUNCTION*>(max.get()), nullptr);
     EXPECT_STREQ(aggregateName(AGGREGATE_TIMES), "#times");
     EXPECT_EQ(aggregateCode("#min"), AGGREGATE_MIN);
     EXPECT_EQ(aggregateCode("#median"), -1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <set>
 
@@ -152,15 +153,21 @@ TEST_F(StoreTest, StrongNegationGroundness) {
     EXPECT_FALSE(program.constraintsGround);
 }
 
-TEST(FactSet, MatchesAnOrderedSetUnderInterleavedUse) {
-    test::registerBuiltinsOnce();
+// Inserts random atoms of `predicate` with `arity(random)` arguments drawn from
+// `pool`, in rounds, and checks the set against std::set after each.
+template <typename Arity>
+void checkAgainstOrderedSet(uint32_t predicate, Arity arity, std::span<const TERM> pool) {
     std::mt19937 random(7);
-    std::uniform_int_distribution<int32_t> value(-300, 300);
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
     FACT_SET facts;
     std::set<ATOM> reference;
+    std::vector<TERM> args;
     for (int round = 0; round < 4; ++round) {
-        for (int i = 0; i < 5000; ++i) {
-            ATOM fact = ATOM("factSetEdge", {integer(value(random)), integer(value(random) / 30)});
+        for (int i = 0; i < 3000; ++i) {
+            args.resize(arity(random));
+            for (TERM& term : args)
+                term = pool[pick(random)];
+            ATOM fact(predicate, args);
             const bool inserted = reference.insert(fact).second;
             ASSERT_EQ(facts.insert(std::move(fact)), inserted);
         }
@@ -170,11 +177,31 @@ TEST(FactSet, MatchesAnOrderedSetUnderInterleavedUse) {
         ASSERT_TRUE(std::equal(ordered.begin(), ordered.end(), reference.begin(), reference.end()));
         EXPECT_TRUE(facts.contains(*reference.rbegin()));
     }
-    EXPECT_FALSE(facts.contains(ATOM("factSetEdge", {integer(1000), integer(0)})));
     facts.clear();
     EXPECT_TRUE(facts.empty());
     EXPECT_FALSE(facts.contains(*reference.begin()));
     EXPECT_TRUE(facts.insert(*reference.begin()));
+}
+
+TEST(FactSet, MatchesAnOrderedSetUnderInterleavedUse) {
+    test::registerBuiltinsOnce();
+    std::vector<TERM> integers = {integer(INT32_MIN), integer(-1), integer(0), integer(INT32_MAX)};
+    for (int32_t value = -200000; value < 200000; value += 9973)
+        integers.push_back(integer(value));
+    const TERM allKinds[] = {variable(0),          variable(3), constant("factSetA"),
+                             constant("factSetB"), integer(-1), integer(INT32_MIN),
+                             integer(INT32_MAX),   TERM{}};
+    // The sort takes a different route for each of these shapes.
+    auto fixed = [](size_t arity) { return [arity](std::mt19937&) { return arity; }; };
+    const uint32_t pairs = predicateTable.intern("factSetPairs", 2, 0).index;
+    checkAgainstOrderedSet(pairs, fixed(2), integers);
+    checkAgainstOrderedSet(pairs, fixed(2), allKinds);
+    const uint32_t quads = predicateTable.intern("factSetQuads", 4, 0).index;
+    checkAgainstOrderedSet(quads, fixed(4), allKinds);
+    // Argument lists of different lengths (objects add one later).
+    const uint32_t mixed = predicateTable.intern("factSetMixed", 2, 0).index;
+    checkAgainstOrderedSet(
+        mixed, [](std::mt19937& random) { return size_t{1} + random() % 3; }, allKinds);
 }
 
 } // namespace
