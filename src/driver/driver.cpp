@@ -1,5 +1,6 @@
 #include "driver/driver.hpp"
 
+#include "analysis/rewriting.hpp"
 #include "driver/options.hpp"
 #include "driver/output.hpp"
 #include "driver/report.hpp"
@@ -16,12 +17,6 @@
 namespace qor {
 
 namespace {
-
-// What the basic rewriting reports to the phases after it.
-struct REWRITING_FLAGS {
-    bool usesBuiltins = false;   // rules out the propositional grounder
-    bool usesAggregates = false; // rules out magic sets
-};
 
 // A refusal after the command line: message on standard error, then the
 // finishing step with status 1.
@@ -158,63 +153,34 @@ void reportImportsAndExports() {
     if (!options.silent) std::cerr << '\n';
 }
 
-// The basic rewriting is not built yet: the program passes through
-// unchanged, and only the two flags it reports are computed, as it computes
-// them (built-ins among positive literals, aggregates anywhere in a body).
-REWRITING_FLAGS scanForBuiltinsAndAggregates() {
-    REWRITING_FLAGS flags;
-    auto scan = [&flags](const BODY& body) {
-        for (const LITERAL& literal : body.positive()) {
-            if (literal.atom.isBuiltin()) flags.usesBuiltins = true;
-        }
-        for (const LITERAL& literal : body) {
-            if (literal.atom.isAggregate()) flags.usesAggregates = true;
-        }
-    };
-    for (const RULE& rule : program.rules) {
-        if (rule.body()) scan(*rule.body());
-    }
-    for (const CONSTRAINT& constraint : program.constraints)
-        scan(constraint.body);
-    for (const WEAKCONSTRAINT& weak : program.weakConstraints)
-        scan(weak.body);
-    return flags;
+// Ends the run as a run without answer sets: nothing is printed in plain
+// mode; brave and cautious reasoning still owe their verdicts.
+[[noreturn]] void endWithoutAnswerSets() {
+    phaseTimers.total.stop();
+    if (options.stats) internalError("statistics output not available");
+    finish(0);
 }
 
-// Internal predicates (except aggregates and "#query") get the names
-// "pred0", "pred1", ...: each takes the next counter value whose name is not
-// yet a predicate name.
-void renameInternalPredicates() {
-    unsigned counter = 0;
-    for (uint32_t predicate = 0; predicate < predicateTable.size(); ++predicate) {
-        if (!predicateTable.isInternal(predicate) ||
-            predicateTable.kind(predicate) == PREDICATE_AGGREGATE ||
-            predicateTable.name(predicate) == "#query")
-            continue;
-        std::string name;
-        do {
-            name = "pred" + std::to_string(counter++);
-        } while (predicateTable.lookup(name) != UINT32_MAX);
-        predicateTable.rename(predicate, name);
-    }
-}
-
-// The input rewritings, each under its own timer. The projection of rules
-// and constraints is not built yet either and leaves the program unchanged.
-REWRITING_FLAGS rewriteProgram() {
+// The input rewritings, each under its own timer. A constraint that loses its
+// whole body is violated everywhere, which ends the run at once.
+BasicRewritingResult rewriteProgram() {
     phaseTimers.basicRewriting.start();
-    const REWRITING_FLAGS flags = scanForBuiltinsAndAggregates();
+    const BasicRewritingResult result = basicRewriting(options.wellFounded);
     phaseTimers.basicRewriting.stop();
+    if (result.inconsistent) endWithoutAnswerSets();
     if (options.ORp) {
         phaseTimers.projectionRewriting.start();
+        projectionRewriting();
         renameInternalPredicates();
         phaseTimers.projectionRewriting.stop();
     }
     if (options.OS) {
         phaseTimers.subsumption.start();
-        internalError("subsumption checking not available");
+        const bool subsumptionChecked = subsumptionChecking();
+        phaseTimers.subsumption.stop();
+        if (!subsumptionChecked) finish(1);
     }
-    return flags;
+    return result;
 }
 
 // The magic-sets step warns itself when it was asked for but cannot apply.
@@ -248,7 +214,7 @@ int run(int argc, char** argv) {
     flattenObjects();
     phaseTimers.parsing.stop();
     reportImportsAndExports();
-    const REWRITING_FLAGS rewriting = rewriteProgram();
+    const BasicRewritingResult rewriting = rewriteProgram();
     applyMagicSets(rewriting.usesAggregates);
     printNonGroundDumps(std::cout);
     groundProgram();
