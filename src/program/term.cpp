@@ -1,6 +1,7 @@
 #include "program/term.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <ostream>
 
@@ -24,9 +25,11 @@ uint32_t CONSTANT_TABLE::lookup(std::string_view name) const {
 
 namespace {
 
-size_t integerSlot(uint32_t bits, size_t mask) {
-    // Fibonacci hashing spreads consecutive numbers over the table.
-    return static_cast<size_t>((uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+// Fibonacci hashing: the top bits of the product spread runs of consecutive
+// numbers evenly over a table of `size` (a power of two) slots.
+size_t integerSlot(uint32_t bits, size_t size) {
+    return static_cast<size_t>((uint64_t{bits} * 0x9E3779B97F4A7C15ull) >>
+                               (64 - std::countr_zero(size)));
 }
 
 } // namespace
@@ -35,7 +38,7 @@ uint32_t INTEGER_TABLE::intern(int32_t value) {
     if (2 * (values_.size() + 1) > slots_.size()) grow();
     const auto bits = static_cast<uint32_t>(value);
     const size_t mask = slots_.size() - 1;
-    for (size_t slot = integerSlot(bits, mask);; slot = (slot + 1) & mask) {
+    for (size_t slot = integerSlot(bits, slots_.size());; slot = (slot + 1) & mask) {
         const uint64_t entry = slots_[slot];
         if (entry == 0) {
             const auto index = static_cast<uint32_t>(values_.size());
@@ -53,7 +56,7 @@ void INTEGER_TABLE::grow() {
     const size_t mask = slots_.size() - 1;
     for (uint64_t entry : old) {
         if (entry == 0) continue;
-        size_t slot = integerSlot(static_cast<uint32_t>(entry >> 32), mask);
+        size_t slot = integerSlot(static_cast<uint32_t>(entry >> 32), slots_.size());
         while (slots_[slot] != 0)
             slot = (slot + 1) & mask;
         slots_[slot] = entry;

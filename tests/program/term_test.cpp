@@ -38,6 +38,20 @@ TEST(IntegerTable, IndicesInOrderOfFirstInsertion) {
     EXPECT_EQ(integerTable.intern(-777001), first);
     EXPECT_EQ(integerTable.value(first), -777001);
     EXPECT_EQ(integerTable.value(second), 777001);
+
+    // Enough numbers to grow the table several times, each interned twice.
+    std::vector<uint32_t> indices;
+    for (int32_t value = -50000; value < 50000; value += 3)
+        indices.push_back(integerTable.intern(value));
+    for (int32_t value : {INT32_MIN, 0, INT32_MAX})
+        indices.push_back(integerTable.intern(value));
+    size_t i = 0;
+    for (int32_t value = -50000; value < 50000; value += 3, ++i) {
+        ASSERT_EQ(integerTable.intern(value), indices[i]);
+        ASSERT_EQ(integerTable.value(indices[i]), value);
+    }
+    for (int32_t value : {INT32_MIN, 0, INT32_MAX})
+        EXPECT_EQ(integerTable.intern(value), indices[i++]);
 }
 
 TEST(Term, Printing) {
