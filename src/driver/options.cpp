@@ -138,19 +138,19 @@ void readIntegerOption(std::string_view option, std::string_view value, int& des
     destination = static_cast<int>(*number);
 }
 
+bool isDigit(std::string_view text, size_t position) {
+    return position < text.size() && text[position] >= '0' && text[position] <= '9';
+}
+
 // Reads the unsigned decimal number at text[position], moving position past
 // it. Values beyond 32 bits saturate at the largest unsigned 32-bit value.
 uint32_t readUnsigned(std::string_view text, size_t& position) {
     uint64_t value = 0;
-    while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+    while (isDigit(text, position)) {
         value = std::min<uint64_t>(value * 10 + (text[position] - '0'), UINT32_MAX);
         ++position;
     }
     return static_cast<uint32_t>(value);
-}
-
-bool isDigit(std::string_view text, size_t position) {
-    return position < text.size() && text[position] >= '0' && text[position] <= '9';
 }
 
 // After an item of a comma-separated list: true when another item follows;
