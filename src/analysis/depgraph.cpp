@@ -213,9 +213,12 @@ struct DEPGRAPH::Builder {
     std::vector<uint32_t> currentHeads;  // scratch of the rule being added
     std::vector<BODY_ENTRY> currentBody; // scratch of the rule being added
 
-    explicit Builder(DEPGRAPH& g)
-        : graph(g), withNegationDisjunction(g.flags_ & DEPGRAPH_NEGATION_DISJUNCTION) {}
+    // `tableSize`: the number of ids of the atom or predicate table.
+    Builder(DEPGRAPH& g, uint32_t tableSize)
+        : graph(g), withNegationDisjunction(g.flags_ & DEPGRAPH_NEGATION_DISJUNCTION),
+          occurs(tableSize, 0) {}
 
+    // Ids beyond the table (rules not made of registered atoms) widen the graph.
     void touch(uint32_t node) {
         if (node >= occurs.size()) occurs.resize(node + 1, 0);
     }
@@ -238,10 +241,12 @@ struct DEPGRAPH::Builder {
     // Adds the edges of the rule whose head and body were just given; the
     // order of insertion is the order of the adjacency lists.
     void endRule(bool isSelfRecursive) {
-        for (size_t i = 0; i < currentHeads.size(); ++i) {
-            for (size_t j = i + 1; j < currentHeads.size() && withNegationDisjunction; ++j) {
-                edges.emplace_back(currentHeads[i], currentHeads[j]);
-                edges.emplace_back(currentHeads[j], currentHeads[i]);
+        if (withNegationDisjunction) {
+            for (size_t i = 0; i < currentHeads.size(); ++i) {
+                for (size_t j = i + 1; j < currentHeads.size(); ++j) {
+                    edges.emplace_back(currentHeads[i], currentHeads[j]);
+                    edges.emplace_back(currentHeads[j], currentHeads[i]);
+                }
             }
         }
         for (const BODY_ENTRY& literal : currentBody) {
@@ -272,7 +277,7 @@ struct DEPGRAPH::Builder {
     }
     void endConstraint() { literalStart.push_back(static_cast<uint32_t>(literalNodes.size())); }
 
-    void finish(uint32_t tableSize);
+    void finish();
     void orderComponents(std::vector<EDGE>& recorded);
     void applyTamsel(const std::vector<EDGE>& recorded);
     void renumber(const std::vector<uint32_t>& number);
@@ -284,9 +289,8 @@ struct DEPGRAPH::Builder {
     uint32_t componentCount = 0;
 };
 
-void DEPGRAPH::Builder::finish(uint32_t tableSize) {
-    graph.nodeCount_ = std::max(tableSize, static_cast<uint32_t>(occurs.size()));
-    occurs.resize(graph.nodeCount_, 0);
+void DEPGRAPH::Builder::finish() {
+    graph.nodeCount_ = static_cast<uint32_t>(occurs.size());
     ADJACENCY adjacency = compress(graph.nodeCount_, edges);
     edges = {};
 
@@ -466,7 +470,8 @@ void DEPGRAPH::Builder::summarise() {
 DEPGRAPH::DEPGRAPH(std::span<const RULE> rules, std::span<const CONSTRAINT> constraints,
                    unsigned flags)
     : flags_(flags), ground_(false), rules_(rules), constraints_(constraints) {
-    Builder builder(*this);
+    Builder builder(*this, predicateTable.size());
+    representative_.assign(predicateTable.size(), nullptr);
     const bool byPredicate = flags & DEPGRAPH_PREDICATES;
     auto sameNode = [byPredicate](const ATOM& body, const ATOM& head) {
         return byPredicate ? body.predicate() == head.predicate() : body == head;
@@ -475,7 +480,6 @@ DEPGRAPH::DEPGRAPH(std::span<const RULE> rules, std::span<const CONSTRAINT> cons
         const ATOM& represented = nodeAtom(atom);
         const uint32_t node = represented.predicate();
         if (builder.registerNode(node)) {
-            if (node >= representative_.size()) representative_.resize(node + 1, nullptr);
             representative_[node] = &represented;
         }
         return node;
@@ -499,8 +503,7 @@ DEPGRAPH::DEPGRAPH(std::span<const RULE> rules, std::span<const CONSTRAINT> cons
             builder.constraintLiteral(nodeAtom(literal.atom).predicate(), literal.negative);
         builder.endConstraint();
     }
-    builder.finish(predicateTable.size());
-    representative_.resize(nodeCount_, nullptr);
+    builder.finish();
 }
 
 DEPGRAPH::DEPGRAPH(std::span<const GROUND_RULE> rules,
@@ -519,7 +522,7 @@ DEPGRAPH::DEPGRAPH(std::vector<const GROUND_RULE*> rules,
                    std::span<const GROUND_CONSTRAINT> constraints, unsigned flags)
     : flags_(flags), ground_(true), groundRules_(std::move(rules)),
       groundConstraints_(constraints) {
-    Builder builder(*this);
+    Builder builder(*this, atomTable.size());
     for (const GROUND_RULE* rule : groundRules_) {
         for (GROUND_ATOM atom : rule->head)
             builder.head(atom);
@@ -547,7 +550,7 @@ DEPGRAPH::DEPGRAPH(std::vector<const GROUND_RULE*> rules,
             builder.constraintLiteral(literal.atom, literal.negative);
         builder.endConstraint();
     }
-    builder.finish(atomTable.size());
+    builder.finish();
 }
 
 } // namespace qor

@@ -1,128 +1,46 @@
 #include "analysis/depgraph.hpp"
 
 #include "driver/options.hpp"
+#include "driver/report.hpp"
 #include "grounding/ground_program.hpp"
+#include "input/builder.hpp"
+#include "input/reader.hpp"
 #include "program/aggregate.hpp"
 #include "program/predicate.hpp"
 #include "program/store.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <map>
 #include <sstream>
 #include <string>
 
 namespace qor {
 namespace {
 
-// Reads the small subset of the input language these tests need (rules and
-// constraints over atoms with variable, constant and integer arguments) into
-// the program store. Body-less rules are stored as rules.
-class MINI_READER {
-  public:
-    explicit MINI_READER(std::string_view text) : text_(text) {}
-
-    void readAll() {
-        while (skipBlanks(), position_ < text_.size())
-            statement();
-    }
-
-  private:
-    void statement() {
-        variables_.clear();
-        std::vector<ATOM> head;
-        if (!accept(":-")) {
-            head.push_back(atom());
-            while (acceptWord("v"))
-                head.push_back(atom());
-            if (!accept(":-")) {
-                expect(".");
-                program.rules.emplace_back(std::move(head), std::nullopt);
-                return;
-            }
-        }
-        BODY body;
-        do {
-            const bool negative = acceptWord("not");
-            body.add(LITERAL{atom(), negative});
-        } while (accept(","));
-        expect(".");
-        if (head.empty()) {
-            program.constraints.push_back(CONSTRAINT{std::move(body), false});
-        } else {
-            program.rules.emplace_back(std::move(head), std::move(body));
-        }
-    }
-
-    ATOM atom() {
-        const std::string name = word();
-        std::vector<TERM> arguments;
-        if (accept("(")) {
-            do {
-                const std::string argument = word();
-                if (std::isupper(static_cast<unsigned char>(argument[0]))) {
-                    auto [it, added] = variables_.emplace(argument, variables_.size());
-                    arguments.push_back(TERM::variable(it->second));
-                } else if (std::isdigit(static_cast<unsigned char>(argument[0]))) {
-                    arguments.push_back(TERM::integer(std::stoi(argument)));
-                } else {
-                    arguments.push_back(TERM::constant(argument));
-                }
-            } while (accept(","));
-            expect(")");
-        }
-        return ATOM(name, arguments);
-    }
-
-    void skipBlanks() {
-        while (position_ < text_.size() &&
-               std::isspace(static_cast<unsigned char>(text_[position_])))
-            ++position_;
-    }
-    bool accept(std::string_view token) {
-        skipBlanks();
-        if (text_.substr(position_, token.size()) != token) return false;
-        position_ += token.size();
-        return true;
-    }
-    void expect(std::string_view token) { ASSERT_TRUE(accept(token)) << "at " << position_; }
-    std::string word() {
-        skipBlanks();
-        const size_t start = position_;
-        while (
-            position_ < text_.size() &&
-            (std::isalnum(static_cast<unsigned char>(text_[position_])) || text_[position_] == '_'))
-            ++position_;
-        return std::string(text_.substr(start, position_ - start));
-    }
-    bool acceptWord(std::string_view keyword) {
-        const size_t saved = position_;
-        if (word() == keyword) return true;
-        position_ = saved;
-        return false;
-    }
-
-    std::string_view text_;
-    size_t position_ = 0;
-    std::map<std::string, uint32_t> variables_;
-};
-
 // Every test starts from empty global tables, so predicate and atom numbers
 // do not depend on other tests.
 class DepgraphTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Atoms look up their predicate's kind when destroyed: release them
+        // before the predicate table.
+        groundProgram = GROUND_PROGRAM();
+        atomTable = ATOM_TABLE();
         program = PROGRAM();
         predicateTable = PREDICATE_TABLE();
         predicateTable.registerBuiltins();
         createDefaultObject();
-        atomTable = ATOM_TABLE();
-        groundProgram = GROUND_PROGRAM();
         options = OPTIONS();
+        inputPosition = INPUT_POSITION();
+        // The reader's parse-time state (among it the last predicate it
+        // interned) belongs to the tables just emptied.
+        programBuilder = PROGRAM_BUILDER();
     }
 
-    static void read(std::string_view text) { MINI_READER(text).readAll(); }
+    static void read(std::string_view text) {
+        ASSERT_EQ(readProgramText(text), PARSE_OK) << text;
+        ASSERT_EQ(inputPosition.parserErrors, 0u) << text;
+    }
 
     static DEPGRAPH graph(unsigned flags) {
         return DEPGRAPH(program.rules, program.constraints, flags);
@@ -246,6 +164,22 @@ TEST_F(DepgraphTest, ExitRulesPrecedeRecursiveRulesInEachHeadComponent) {
     EXPECT_EQ(numbers(g.recursiveRules(s)), "");
     EXPECT_TRUE(g.selfRecursive(p));
     EXPECT_FALSE(g.disjunctive(p));
+}
+
+TEST_F(DepgraphTest, AggregateLiteralsStandForTheirConjunction) {
+    // The reader puts the first conjunction into an auxiliary rule (rule 0).
+    read("p(X) :- q(X), #count{Y : r(X,Y)} > 1. r(X,Y) :- p(X), s(Y). "
+         ":- #count{Y : r(Y,Y)} > 2.");
+    ASSERT_EQ(program.rules.size(), 3u);
+    const DEPGRAPH g = graph(TAMSEL);
+    const int32_t c = g.componentOf(predicateTable.lookup("p"));
+    EXPECT_EQ(g.componentOf(predicateTable.lookup("r")), c);
+    EXPECT_EQ(g.members(static_cast<uint32_t>(c)).size(), 3u);
+    // The aggregate does not make p's rule recursive.
+    EXPECT_EQ(numbers(g.exitRules(static_cast<uint32_t>(c))), "1");
+    EXPECT_EQ(numbers(g.recursiveRules(static_cast<uint32_t>(c))), "0 2");
+    EXPECT_EQ(numbers(g.constraints(static_cast<uint32_t>(c))), "0");
+    EXPECT_EQ(g.componentOf(predicateTable.lookup("#count")), -1);
 }
 
 TEST_F(DepgraphTest, ConstraintsAttachToTheirHighestComponent) {
