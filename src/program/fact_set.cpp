@@ -207,4 +207,11 @@ const std::vector<ATOM>& FACT_SET::ordered() const {
     return atoms_;
 }
 
+std::vector<ATOM> FACT_SET::takeOrdered() {
+    ordered();
+    std::vector<ATOM> facts = std::move(atoms_);
+    clear();
+    return facts;
+}
+
 } // namespace qor

@@ -28,10 +28,11 @@ namespace {
 // become body-less rules of the global rules, in fact-set order.
 void moveFactsIntoRules(uint32_t predicate) {
     if (predicate >= program.facts.size()) return;
-    FACT_SET& facts = program.facts[predicate];
-    for (const ATOM& fact : facts.ordered())
-        program.rules.emplace_back(std::vector<ATOM>{fact}, std::nullopt);
-    facts.clear();
+    for (ATOM& fact : program.facts[predicate].takeOrdered()) {
+        std::vector<ATOM> head;
+        head.push_back(std::move(fact));
+        program.rules.emplace_back(std::move(head), std::nullopt);
+    }
 }
 
 } // namespace

@@ -27,6 +27,8 @@ class FACT_SET {
     void clear();
     // The facts in atom order (sorts once after insertions).
     const std::vector<ATOM>& ordered() const;
+    // Empties the set and hands its facts over in atom order.
+    std::vector<ATOM> takeOrdered();
 
   private:
     // Slot of `atom` or of the empty slot where it belongs.
