@@ -305,6 +305,73 @@ void GROUND_BODY::computeFirstNegative() {
 
 // ---- INTERPRETATION ------------------------------------------------------------
 
+namespace {
+
+// A 64-bit image of a term whose unsigned order is the term order: the kind,
+// then the variable number or constant index, or the integer value with its
+// sign bit flipped.
+uint64_t sortKey(TERM term) {
+    const uint32_t bits = term.kind == TERM_INTEGER
+                              ? static_cast<uint32_t>(integerTable.value(term.value)) ^ 0x80000000u
+                              : (term.kind == TERM_NULL ? 0 : term.value);
+    return (uint64_t{term.kind} << 32) | bits;
+}
+
+// An atom's sort key: its argument count, then its arguments' keys.
+template <size_t WORDS> struct KEYED_ATOM {
+    std::array<uint64_t, WORDS> key;
+    uint32_t position;
+};
+
+template <size_t WORDS> void sortKeyed(std::vector<ATOM>& atoms, size_t from) {
+    std::vector<KEYED_ATOM<WORDS>> keyed(atoms.size() - from);
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        const std::span<const TERM> arguments = atoms[from + i].arguments();
+        KEYED_ATOM<WORDS>& entry = keyed[i];
+        entry.key.fill(0);
+        entry.key[0] = arguments.size();
+        for (size_t j = 0; j < arguments.size(); ++j)
+            entry.key[j + 1] = sortKey(arguments[j]);
+        entry.position = static_cast<uint32_t>(from + i);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const KEYED_ATOM<WORDS>& a, const KEYED_ATOM<WORDS>& b) { return a.key < b.key; });
+    std::vector<ATOM> sorted;
+    sorted.reserve(keyed.size());
+    for (const KEYED_ATOM<WORDS>& entry : keyed)
+        sorted.push_back(std::move(atoms[entry.position]));
+    std::move(sorted.begin(), sorted.end(), atoms.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+// Sorts the ordinary atoms [from, end) into atom order through flat copies of
+// their keys, so that a comparison reads no argument block and no integer
+// table. Returns false, leaving the atoms untouched, for arities beyond four.
+bool sortByKeys(std::vector<ATOM>& atoms, size_t from) {
+    size_t arity = 0;
+    for (size_t i = from; i < atoms.size(); ++i)
+        arity = std::max(arity, atoms[i].arguments().size());
+    switch (arity) {
+    case 0:
+        return true; // all equal arities of zero: a set holds at most one such atom
+    case 1:
+        sortKeyed<2>(atoms, from);
+        return true;
+    case 2:
+        sortKeyed<3>(atoms, from);
+        return true;
+    case 3:
+        sortKeyed<4>(atoms, from);
+        return true;
+    case 4:
+        sortKeyed<5>(atoms, from);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 // The atoms of one predicate in one part. Arrivals are appended; the prefix
 // [0, sortedPrefix) is in atom order, and ordered() sorts the arrivals and
 // merges them in. Positions move then, so the hash index is dropped and
@@ -369,7 +436,7 @@ struct INTERPRETATION::PredicateAtoms {
         if (sortedPrefix < atoms.size()) {
             const auto less = [](const ATOM& a, const ATOM& b) { return a.compare(b) < 0; };
             const auto middle = atoms.begin() + static_cast<std::ptrdiff_t>(sortedPrefix);
-            std::sort(middle, atoms.end(), less);
+            if (aggregate || !sortByKeys(atoms, sortedPrefix)) std::sort(middle, atoms.end(), less);
             std::inplace_merge(atoms.begin(), middle, atoms.end(), less);
             sortedPrefix = atoms.size();
             slots.clear();
