@@ -1,10 +1,14 @@
 #include "driver/driver.hpp"
 
+#include "analysis/depgraph.hpp"
 #include "analysis/rewriting.hpp"
 #include "driver/options.hpp"
 #include "driver/output.hpp"
 #include "driver/report.hpp"
 #include "driver/timer.hpp"
+#include "grounding/ground_program.hpp"
+#include "grounding/instantiator.hpp"
+#include "grounding/propositional_grounder.hpp"
 #include "input/query.hpp"
 #include "input/reader.hpp"
 #include "program/predicate.hpp"
@@ -12,7 +16,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace qor {
 
@@ -189,9 +195,126 @@ void applyMagicSets(bool usesAggregates) {
     if (magicSetsApplicable(usesAggregates)) internalError("magic-sets rewriting not available");
 }
 
-[[noreturn]] void groundProgram() {
+// Fully ground input without built-ins takes the one-pass propositional
+// grounder; everything else is instantiated component by component along the
+// dependency graph. Returns whether grounding found the program inconsistent;
+// a grounding error (its message is printed) ends the run with status 1.
+bool groundInput(bool usesBuiltins) {
     phaseTimers.instantiation.start();
-    internalError("grounding not available");
+    bool inconsistent = false;
+    if (options.OGp && program.rulesGround && program.constraintsGround &&
+        program.weakConstraintsGround && program.queryGround && !usesBuiltins) {
+        inconsistent = !groundPropositional(options.instantiate);
+    } else {
+        phaseTimers.depgraph.start();
+        const DEPGRAPH depgraph(program.rules, {}, DEPGRAPH_PREDICATES | DEPGRAPH_TAMSEL);
+        phaseTimers.depgraph.stop();
+        INSTANTIATOR instantiator(depgraph);
+        const bool grounded = instantiator.ground();
+        inconsistent = instantiator.status() == STATUS_INCONSISTENT;
+        if (!grounded && !inconsistent) {
+            phaseTimers.instantiation.stop();
+            finish(1);
+        }
+    }
+    phaseTimers.instantiation.stop();
+    return inconsistent;
+}
+
+// Per weak-constraint level (index level - 1), in thousandths: the bound
+// from -costbound= and the weights of the weak constraints that the facts
+// alone violate.
+struct LEVEL_COSTS {
+    std::vector<uint32_t> bound;
+    std::vector<uint32_t> violated;
+    bool anyViolated = false;
+};
+
+// Adds the weight of a weak constraint violated in every answer set and
+// compares the sums with the bounds from the highest level down: the first
+// level that differs decides, and a sum above its bound leaves no answer set
+// within the bound.
+void addViolatedWeight(LEVEL_COSTS& costs, const GROUND_WEAKCONSTRAINT& weak) {
+    costs.anyViolated = true;
+    costs.violated[weak.level.integerValue() - 1] +=
+        static_cast<uint32_t>(weak.weight.integerValue());
+    for (size_t level = costs.violated.size(); level-- > 0;) {
+        if (costs.violated[level] == costs.bound[level]) continue;
+        if (costs.violated[level] > costs.bound[level]) finish(1);
+        break;
+    }
+}
+
+LEVEL_COSTS checkCostBounds() {
+    LEVEL_COSTS costs;
+    const size_t levels = groundProgram.maxLevel;
+    costs.bound.assign(levels, NO_COST_BOUND);
+    costs.violated.assign(levels, 0);
+    for (size_t level = 0; level < levels && level < options.costBound.size(); ++level) {
+        if (options.costBound[level] != NO_COST_BOUND)
+            costs.bound[level] = options.costBound[level] * 1000;
+    }
+    for (const GROUND_WEAKCONSTRAINT& weak : groundProgram.violatedWeakConstraints)
+        addViolatedWeight(costs, weak);
+    return costs;
+}
+
+// Empty heuristic lists get their defaults; with look-ahead of complements
+// the combination list must pair up with the heuristic list.
+void fillHeuristicDefaults() {
+    if (options.heuristic.empty()) parseNumberList("0,2,4,15,37,7,8,9,10,11", options.heuristic);
+    if (options.cheuristic.empty()) parseNumberList("6", options.cheuristic);
+    if (!options.complPt) return;
+    if (options.combineHeuristic.empty()) {
+        options.combineHeuristic.assign(options.heuristic.size(),
+                                        static_cast<unsigned>(options.combineComplPt));
+    } else if (options.combineHeuristic.size() != options.heuristic.size()) {
+        refuse("Length of --heuristic does not match length of --combineheuristic.");
+    }
+}
+
+[[noreturn]] void searchAnswerSets() {
+    fillHeuristicDefaults();
+    phaseTimers.total.stop();
+    internalError("model generation not available");
+}
+
+// Without ground rules the facts are the only candidate. A ground constraint
+// without positive literal is then violated, as is a ground weak constraint
+// without one (the propositional grounder keeps literals over predicates
+// that nothing derives).
+[[noreturn]] void answerWithFacts(LEVEL_COSTS& costs) {
+    for (const GROUND_CONSTRAINT& constraint : groundProgram.constraints) {
+        if (constraint.body.firstNegative == 0) finish(0);
+    }
+    for (const GROUND_WEAKCONSTRAINT& weak : groundProgram.weakConstraints) {
+        if (weak.body.firstNegative == 0) addViolatedWeight(costs, weak);
+    }
+    phaseTimers.total.stop();
+    switch (options.frontEnd) {
+    case FRONTEND_ANSWER_SETS:
+        printFactsAnswerSet(std::cout, costs.anyViolated ? std::span<const uint32_t>(costs.violated)
+                                                         : std::span<const uint32_t>());
+        break;
+    case FRONTEND_SQL:
+        internalError("SQL front-end not available");
+    default:
+        internalError("brave and cautious verdicts not available");
+    }
+    finish(0);
+}
+
+// -instantiate prints the ground program; an inconsistent program has no
+// answer set; otherwise a search runs unless the facts alone decide.
+[[noreturn]] void outputAndSearch(bool inconsistent, LEVEL_COSTS& costs) {
+    if (options.instantiate) {
+        printInstantiation(std::cout);
+        phaseTimers.total.stop();
+        finish(0);
+    }
+    if (inconsistent) endWithoutAnswerSets();
+    if (!groundProgram.rules.empty() || options.wellFounded) searchAnswerSets();
+    answerWithFacts(costs);
 }
 
 } // namespace
@@ -217,7 +340,18 @@ int run(int argc, char** argv) {
     const BasicRewritingResult rewriting = rewriteProgram();
     applyMagicSets(rewriting.usesAggregates);
     printNonGroundDumps(std::cout);
-    groundProgram();
+    const bool inconsistent = groundInput(rewriting.usesBuiltins);
+    printGroundDumps(std::cout);
+    LEVEL_COSTS costs = checkCostBounds();
+    // No phase after grounding creates a ground atom.
+    atomTable.freeze();
+    // With -stats the options dump and the program statistics come here.
+    if (options.stats) internalError("statistics output not available");
+    if (options.depgraph) {
+        printDependencyGraphs(std::cout);
+        exitNow(0);
+    }
+    outputAndSearch(inconsistent, costs);
 }
 
 void finish(int status) {

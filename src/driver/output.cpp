@@ -2,13 +2,19 @@
 
 #include "driver/options.hpp"
 #include "driver/report.hpp"
+#include "program/predicate.hpp"
 #include "program/store.hpp"
 
 #include <array>
 #include <cerrno>
+#include <iomanip>
 #include <iostream>
+#include <set>
 #include <streambuf>
+#include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace qor {
 
@@ -65,6 +71,80 @@ void printLines(std::ostream& out, const std::vector<STATEMENT>& statements) {
     out << '\n';
 }
 
+template <typename GROUND_STATEMENT>
+void printGroundLines(std::ostream& out, const std::vector<GROUND_STATEMENT>& statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+        if (i > 0) out << '\n';
+        print(out, statements[i]);
+    }
+    out << '\n';
+}
+
+// Weak constraints keep their atom texts under -satlike, which numbers the
+// atoms of rules and constraints only.
+void printWeakConstraintText(std::ostream& out, const GROUND_WEAKCONSTRAINT& weak) {
+    out << ":~ ";
+    for (size_t i = 0; i < weak.body.literals.size(); ++i) {
+        const GROUND_LITERAL literal = weak.body.literals[i];
+        if (i > 0) out << ", ";
+        if (literal.negative) out << "not ";
+        out << atomTable.atomOf(literal.atom);
+    }
+    out << ". [" << weak.weight.integerValue() / 1000 << ':' << weak.level.integerValue() << ']';
+}
+
+// Facts are kept per predicate, possibly for fewer predicates than exist.
+void printFactLines(std::ostream& out, std::string_view heading, const FACT_STORE& facts) {
+    out << heading << '\n';
+    for (const FACT_SET& set : facts) {
+        for (const ATOM& fact : set.ordered())
+            out << fact << ".\n";
+    }
+}
+
+void printDerivedFactLines(std::ostream& out) {
+    const INTERPRETATION& I = groundProgram.I;
+    if (I.positiveCount() == 0) return;
+    out << "% Facts derived to be true in every answer set:\n";
+    for (uint32_t p = 0; p < I.predicateCount(); ++p) {
+        for (const ATOM& fact : I.atoms(INTERPRETATION::POSITIVE, p))
+            out << fact << ".\n";
+    }
+}
+
+void printInterpretationPart(std::ostream& out, INTERPRETATION::Part part) {
+    const INTERPRETATION& I = groundProgram.I;
+    for (uint32_t p = 0; p < I.predicateCount(); ++p) {
+        for (const ATOM& atom : I.atoms(part, p))
+            out << atom << ' ';
+    }
+}
+
+bool inFilter(const std::set<std::string>& names, std::string_view name) {
+    return names.find(std::string(name)) != names.end();
+}
+
+// Joins the atoms of one answer set with ", ".
+class ATOM_LIST {
+  public:
+    explicit ATOM_LIST(std::ostream& out) : out_(out) {}
+    void add(const ATOM& atom) {
+        if (!first_) out_ << ", ";
+        first_ = false;
+        out_ << atom;
+    }
+
+  private:
+    std::ostream& out_;
+    bool first_ = true;
+};
+
+void printWeight(std::ostream& out, uint32_t thousandths) {
+    out << thousandths / 1000;
+    if (thousandths % 1000 != 0)
+        out << '.' << std::setw(3) << std::setfill('0') << thousandths % 1000 << std::setfill(' ');
+}
+
 } // namespace
 
 void setUpStandardStreams() {
@@ -103,6 +183,114 @@ void printNonGroundDumps(std::ostream& out) {
     if (options.printFlags & PRINT_IDB) printRules(out);
     if (options.printFlags & PRINT_CONSTRAINTS) printConstraints(out);
     if (options.printFlags & PRINT_WCONSTRAINTS) printWeakConstraints(out);
+}
+
+void printGroundRules(std::ostream& out) {
+    printGroundLines(out, groundProgram.rules);
+}
+
+void printGroundConstraints(std::ostream& out) {
+    printGroundLines(out, groundProgram.constraints);
+}
+
+void printGroundWeakConstraints(std::ostream& out) {
+    const std::vector<GROUND_WEAKCONSTRAINT>& weak = groundProgram.weakConstraints;
+    for (size_t i = 0; i < weak.size(); ++i) {
+        if (i > 0) out << '\n';
+        printWeakConstraintText(out, weak[i]);
+    }
+    out << '\n';
+}
+
+void printInterpretation(std::ostream& out) {
+    out << "< {";
+    printInterpretationPart(out, INTERPRETATION::POSITIVE);
+    out << "} , {";
+    printInterpretationPart(out, INTERPRETATION::UNDEFINED);
+    out << "} >\n";
+}
+
+void printGroundDumps(std::ostream& out) {
+    if (options.printFlags & PRINT_GIDB) printGroundRules(out);
+    if (options.printFlags & PRINT_GCONSTRAINTS) printGroundConstraints(out);
+    if (options.printFlags & PRINT_GWCONSTRAINTS) printGroundWeakConstraints(out);
+    if (options.printFlags & PRINT_INTERPRET) printInterpretation(out);
+}
+
+void printInstantiation(std::ostream& out) {
+    if (options.facts) printFactLines(out, "% EDB facts:", program.facts);
+    printDerivedFactLines(out);
+    if (!groundProgram.rules.empty() || !groundProgram.constraints.empty() ||
+        !groundProgram.weakConstraints.empty())
+        out << "% Residual ground instantiation of the program:\n";
+    printGroundRules(out);
+    printGroundConstraints(out);
+    printGroundWeakConstraints(out);
+    if (!options.satlike) return;
+    for (GROUND_ATOM atom = 0; atom < atomTable.size(); ++atom)
+        out << atom << '\t' << atomTable.atomOf(atom) << '\n';
+}
+
+bool isVisiblePredicate(uint32_t predicate) {
+    if (predicateTable.isInternal(predicate)) return false;
+    if (options.filter.empty() && options.pfilter.empty()) return true;
+    std::string_view name = predicateTable.name(predicate);
+    const bool positive = !name.starts_with('-');
+    if (!positive) name.remove_prefix(1);
+    return inFilter(options.filter, name) || (positive && inFilter(options.pfilter, name));
+}
+
+void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
+    // Visibility is a property of the predicate; decided once per predicate.
+    std::vector<uint8_t> visible(predicateTable.size());
+    for (uint32_t p = 0; p < visible.size(); ++p)
+        visible[p] = isVisiblePredicate(p);
+    ATOM_LIST atoms(out);
+    out << '{';
+    if (options.facts) {
+        for (uint32_t p = 0; p < program.facts.size(); ++p) {
+            if (!visible[p]) continue;
+            for (const ATOM& fact : program.facts[p].ordered())
+                atoms.add(fact);
+        }
+    }
+    const INTERPRETATION& I = groundProgram.I;
+    for (uint32_t p = 0; p < I.predicateCount(); ++p) {
+        if (!visible[p]) continue;
+        for (const ATOM& fact : I.atoms(INTERPRETATION::POSITIVE, p))
+            atoms.add(fact);
+    }
+    for (GROUND_ATOM atom : model) {
+        const ATOM& stored = atomTable.atomOf(atom);
+        if (visible[stored.predicate()]) atoms.add(stored);
+    }
+    out << '}';
+}
+
+void printCost(std::ostream& out, std::span<const uint32_t> cost) {
+    if (cost.empty()) {
+        out << "<0>";
+        return;
+    }
+    out << '<';
+    for (size_t level = 1; level <= cost.size(); ++level) {
+        if (level > 1) out << ',';
+        out << '[';
+        printWeight(out, cost[level - 1]);
+        out << ':' << level << ']';
+    }
+    out << '>';
+}
+
+void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost) {
+    const bool weak = !program.weakConstraints.empty();
+    if (weak) out << "Best model: ";
+    printAnswerSet(out, {});
+    out << '\n';
+    if (!weak) return;
+    out << "Cost ([Weight:Level]): ";
+    printCost(out, cost);
+    out << '\n';
 }
 
 void printOwedQueryVerdicts() {

@@ -1,9 +1,14 @@
-// Result output on standard output: the set-up of the standard streams and
-// the debugging dumps of the non-ground program. The program store owns
-// everything printed here; these functions only read it.
+// Result output on standard output: the set-up of the standard streams, the
+// debugging dumps of the non-ground and the ground program, the ground program
+// printed by -instantiate, answer-set and cost texts. The program store and
+// the ground program own everything printed here; these functions only read.
 #pragma once
 
+#include "grounding/ground_program.hpp"
+
+#include <cstdint>
 #include <iosfwd>
+#include <span>
 
 namespace qor {
 
@@ -22,6 +27,42 @@ void printConstraints(std::ostream& out);
 void printWeakConstraints(std::ostream& out);
 // The non-ground dumps selected by the --print- options, in that order.
 void printNonGroundDumps(std::ostream& out);
+
+// The ground rules, constraints and weak constraints, one per line, and a
+// line end after the last, so an empty container prints an empty line.
+// Under -satlike rules and constraints show ordinary atoms by their number;
+// weak constraints always show atom texts.
+void printGroundRules(std::ostream& out);
+void printGroundConstraints(std::ostream& out);
+void printGroundWeakConstraints(std::ostream& out);
+// "--print-interpret": "< {", the positive part of the global interpretation,
+// "} , {", its undefined part, "} >"; every atom followed by a blank.
+void printInterpretation(std::ostream& out);
+// The ground dumps selected by the --print-g... options and --print-interpret.
+void printGroundDumps(std::ostream& out);
+
+// The -instantiate output after the banner: EDB facts (unless -nofacts),
+// facts derived by grounding, the residual ground program, and under
+// -satlike the table of atom numbers.
+void printInstantiation(std::ostream& out);
+
+// Whether the atoms of `predicate` show in answer sets: not internal, and
+// passing -filter= / -pfilter= when either is given.
+bool isVisiblePredicate(uint32_t predicate);
+// "{", the visible atoms joined by ", ", "}": the EDB facts (unless
+// -nofacts), then the facts derived by grounding, both predicate by
+// predicate in predicate order and in atom order within one, then `model`
+// (further true ground atoms, in the given order).
+void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model);
+// "<0>" for no levels, else "<[w:1],[w:2],...>" with weights given in
+// thousandths and printed as 2, 1.050, 0.500.
+void printCost(std::ostream& out, std::span<const uint32_t> cost);
+
+// The one answer set of a program without ground rules, under plain
+// reasoning: with weak constraints in the input, "Best model: " before it and
+// the cost line after it; `cost` holds the per-level sums of the weak
+// constraints the facts violate (empty when none is violated).
+void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost);
 
 // The brave or cautious verdict still owed for the query when a run ends
 // with status 0.
