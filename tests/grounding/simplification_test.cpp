@@ -3,6 +3,7 @@
 
 #include "driver/options.hpp"
 #include "driver/report.hpp"
+#include "input/builder.hpp"
 #include "input/reader.hpp"
 #include "program/predicate.hpp"
 #include "program/store.hpp"
@@ -39,6 +40,7 @@ class GroundingTablesTest : public ::testing::Test {
         createDefaultObject();
         options = OPTIONS();
         inputPosition = INPUT_POSITION();
+        programBuilder = PROGRAM_BUILDER();
     }
 };
 
