@@ -52,10 +52,10 @@ int classOf(const BODY_LITERAL& literal, uint64_t bound) {
         const uint32_t boundArguments =
             static_cast<uint32_t>(arguments.size()) - unboundPositions(literal, bound);
         const uint32_t predicate = literal.predicate;
-        const uint32_t needed =
-            isComparisonBuiltin(predicate) || predicate == BUILTIN_PLUS || predicate == BUILTIN_TIMES
-                ? 2
-                : 1;
+        const uint32_t needed = isComparisonBuiltin(predicate) || predicate == BUILTIN_PLUS ||
+                                        predicate == BUILTIN_TIMES
+                                    ? 2
+                                    : 1;
         if (boundArguments >= needed) return 0;
         return isArithmeticBuiltin(predicate) ? 5 : 6;
     }
@@ -118,9 +118,10 @@ void BODY_ORDER::start(std::span<const BODY_LITERAL> literals, int mode) {
         const auto arguments = literal.atom->arguments();
         for (size_t a = 0; independent && a < arguments.size(); ++a) {
             const TERM term = arguments[a];
-            independent = term.isVariable() &&
-                          occurrences_[term.value] ==
-                              static_cast<uint32_t>(std::count(arguments.begin(), arguments.end(), term));
+            independent =
+                term.isVariable() &&
+                occurrences_[term.value] ==
+                    static_cast<uint32_t>(std::count(arguments.begin(), arguments.end(), term));
         }
         if (independent) {
             trailing_.insert(trailing_.begin(), i);
@@ -296,7 +297,8 @@ bool BODY_ORDER::chooseGreedily(GROUNDING_STATE& state, std::span<const BODY_LIT
             for (uint32_t position = 0; position < arguments.size(); ++position) {
                 const TERM term = arguments[position];
                 if (!term.isVariable()) continue;
-                const double d = chosen.kind == LITERAL_BUILTIN ? 1.0 : distinctAt(chosen, position);
+                const double d =
+                    chosen.kind == LITERAL_BUILTIN ? 1.0 : distinctAt(chosen, position);
                 estimate_[term.value] = d * estimate_[term.value] / most_[term.value];
             }
         }

@@ -70,13 +70,13 @@ class BODY_ORDER {
     void printOrder(std::span<const BODY_LITERAL> literals) const;
 
     int mode_ = 2;
-    std::vector<SIZED> front_;      // non-independent positive literals by size
+    std::vector<SIZED> front_;       // non-independent positive literals by size
     std::vector<uint32_t> trailing_; // independent positive literals, in their final order
     std::vector<uint32_t> negated_;  // in body order
     std::vector<uint32_t> order_;
     // Scratch of chooseGreedily, per variable.
-    std::vector<double> most_;      // D(v)
-    std::vector<double> estimate_;  // E(v)
+    std::vector<double> most_;     // D(v)
+    std::vector<double> estimate_; // E(v)
     std::vector<uint32_t> occurrences_;
 };
 

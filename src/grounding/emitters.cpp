@@ -28,7 +28,8 @@ bool sameLiterals(const std::vector<GROUND_LITERAL>& a, const std::vector<GROUND
 
 // Probes `slots` (hash in the high word, index + 1 in the low word) for an
 // entry with `hash` whose record `same` accepts.
-template <class Same> bool findEntry(const std::vector<uint64_t>& slots, uint32_t hash, Same&& same) {
+template <class Same>
+bool findEntry(const std::vector<uint64_t>& slots, uint32_t hash, Same&& same) {
     if (slots.empty()) return false;
     const size_t mask = slots.size() - 1;
     for (size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {

@@ -1,7 +1,6 @@
 #include "grounding/extension.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace qor {
 
@@ -21,7 +20,10 @@ uint32_t mixWords(std::span<const TERM> arguments) {
 }
 
 bool sameTerms(const TERM* a, std::span<const TERM> b) {
-    return b.empty() || std::memcmp(a, b.data(), b.size() * sizeof(TERM)) == 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!(a[i] == b[i])) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -55,53 +57,57 @@ uint32_t EXTENSION::hashOf(std::span<const TERM> arguments) const {
 }
 
 GROUND_ATOM EXTENSION::groundAtom(uint32_t id) {
-    if (ground_[id] == NO_GROUND_ATOM) ground_[id] = atomTable.registerAtom(predicate_, arguments(id));
+    if (ground_[id] == NO_GROUND_ATOM)
+        ground_[id] = atomTable.registerAtom(predicate_, arguments(id));
     return ground_[id];
 }
 
-uint32_t EXTENSION::find(std::span<const TERM> arguments) const {
-    const uint32_t hash = hashOf(arguments);
+// Slots hold the hash in the high word and id + 1 in the low word, so a
+// probe touches the atom's terms only when the hashes agree.
+uint64_t EXTENSION::slotEntry(uint32_t hash, uint32_t id) {
+    return (uint64_t{hash} << 32) | (id + 1);
+}
+
+size_t EXTENSION::probe(std::span<const TERM> arguments, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const uint32_t entry = slots_[slot];
-        if (entry == 0) return NONE;
-        const uint32_t id = entry - 1;
-        if (hashes_[id] == hash && sameTerms(terms_.data() + size_t{id} * arity_, arguments)) {
-            return id;
+        const uint64_t entry = slots_[slot];
+        if (entry == 0) return slot;
+        if ((entry >> 32) == hash &&
+            sameTerms(terms_.data() + size_t{static_cast<uint32_t>(entry) - 1} * arity_,
+                      arguments)) {
+            return slot;
         }
     }
+}
+
+uint32_t EXTENSION::find(std::span<const TERM> arguments) const {
+    const uint64_t entry = slots_[probe(arguments, hashOf(arguments))];
+    return entry == 0 ? NONE : static_cast<uint32_t>(entry) - 1;
 }
 
 uint32_t EXTENSION::findOrAdd(std::span<const TERM> arguments) {
     const uint32_t hash = hashOf(arguments);
-    const size_t mask = slots_.size() - 1;
-    size_t slot = hash & mask;
-    for (;; slot = (slot + 1) & mask) {
-        const uint32_t entry = slots_[slot];
-        if (entry == 0) break;
-        const uint32_t id = entry - 1;
-        if (hashes_[id] == hash && sameTerms(terms_.data() + size_t{id} * arity_, arguments)) {
-            return id;
-        }
-    }
+    const size_t slot = probe(arguments, hash);
+    if (slots_[slot] != 0) return static_cast<uint32_t>(slots_[slot]) - 1;
     const uint32_t id = size();
     terms_.insert(terms_.end(), arguments.begin(), arguments.end());
     state_.push_back(0);
     ground_.push_back(NO_GROUND_ATOM);
-    hashes_.push_back(hash);
-    slots_[slot] = id + 1;
+    slots_[slot] = slotEntry(hash, id);
     if (2 * size_t{size()} > slots_.size()) grow();
     return id;
 }
 
 void EXTENSION::grow() {
-    std::vector<uint32_t> slots(slots_.size() * 2, 0);
+    std::vector<uint64_t> slots(slots_.size() * 2, 0);
     const size_t mask = slots.size() - 1;
-    for (uint32_t id = 0; id < size(); ++id) {
-        size_t slot = hashes_[id] & mask;
+    for (uint64_t entry : slots_) {
+        if (entry == 0) continue;
+        size_t slot = (entry >> 32) & mask;
         while (slots[slot] != 0)
             slot = (slot + 1) & mask;
-        slots[slot] = id + 1;
+        slots[slot] = entry;
     }
     slots_.swap(slots);
 }
@@ -136,7 +142,8 @@ void EXTENSION::addNewUndefined(uint32_t id) {
 
 void EXTENSION::promoteNewDelta() {
     for (uint32_t id : newPositive_) {
-        state_[id] = static_cast<uint8_t>((state_[id] & ~STATE_NEW_POSITIVE) | STATE_DELTA_POSITIVE);
+        state_[id] =
+            static_cast<uint8_t>((state_[id] & ~STATE_NEW_POSITIVE) | STATE_DELTA_POSITIVE);
         parts_[PART_DELTA_POSITIVE].append(id);
         countDistinct(id);
     }

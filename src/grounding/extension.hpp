@@ -152,6 +152,9 @@ class EXTENSION {
     };
 
     uint32_t hashOf(std::span<const TERM> arguments) const;
+    static uint64_t slotEntry(uint32_t hash, uint32_t id);
+    // The slot holding the atom, or the empty slot where it belongs.
+    size_t probe(std::span<const TERM> arguments, uint32_t hash) const;
     void grow();
     void countDistinct(uint32_t id);
 
@@ -160,8 +163,7 @@ class EXTENSION {
     std::vector<TERM> terms_;         // arity_ terms per atom, by id
     std::vector<uint8_t> state_;      // AtomState bits, by id
     std::vector<GROUND_ATOM> ground_; // ATOM_TABLE id, NO_GROUND_ATOM until registered
-    std::vector<uint32_t> hashes_;    // hash of the arguments, by id
-    std::vector<uint32_t> slots_;     // open addressing: id + 1, 0 = empty
+    std::vector<uint64_t> slots_;     // open addressing: hash << 32 | id + 1, 0 = empty
     ATOM_LIST parts_[PART_COUNT];
     std::vector<uint32_t> newPositive_;  // the new Delta, in arrival order
     std::vector<uint32_t> newUndefined_; // may hold ids that became true since

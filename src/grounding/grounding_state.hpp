@@ -48,10 +48,10 @@ struct GROUNDING_STATE {
     explicit GROUNDING_STATE(uint32_t predicates);
 
     // Per predicate, by predicate number.
-    std::vector<uint8_t> noUndefined;   // no atom of it was ever added to an undefined part
-    std::vector<uint8_t> complete;      // fully grounded (no rules, or its component is done)
-    std::vector<uint32_t> countI;       // atoms in I (both parts), EDB facts for EDB predicates
-    std::vector<uint32_t> countDelta;   // atoms put into Delta
+    std::vector<uint8_t> noUndefined;    // no atom of it was ever added to an undefined part
+    std::vector<uint8_t> complete;       // fully grounded (no rules, or its component is done)
+    std::vector<uint32_t> countI;        // atoms in I (both parts), EDB facts for EDB predicates
+    std::vector<uint32_t> countDelta;    // atoms put into Delta
     std::vector<uint32_t> countNewDelta; // atoms put into the new Delta
 
     // Predicates with atoms in Delta and in the new Delta, in order of first
@@ -67,9 +67,9 @@ struct GROUNDING_STATE {
     bool changed = false; // an atom was added to the new Delta in this iteration
 
     // Options read on every rule.
-    int ordering = 2;       // -OGo
-    bool semiNaive = true;  // -OGs
-    int32_t maxInt = -1;    // -N / #maxint
+    int ordering = 2;      // -OGo
+    bool semiNaive = true; // -OGs
+    int32_t maxInt = -1;   // -N / #maxint
     bool instantiate = false;
     bool statsGrounding = false;
 

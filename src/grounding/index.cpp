@@ -175,8 +175,8 @@ void INDEX_ON_I::dump(std::ostream& out) const {
 // ---- INDEX_ON_I_DELTANF ------------------------------------------------------------
 
 INDEX_ON_I_DELTANF::INDEX_ON_I_DELTANF(EXTENSION& extension)
-    : INDEX_ON_I(extension), deltaPositive_(extension.arity()),
-      deltaUndefined_(extension.arity()) {}
+    : INDEX_ON_I(extension), deltaPositive_(extension.arity()), deltaUndefined_(extension.arity()) {
+}
 
 std::span<const uint32_t> INDEX_ON_I_DELTANF::lookupDelta(uint32_t position, TERM key,
                                                           bool positivePart) {

@@ -103,7 +103,8 @@ class INDEX_EDB : public INDEX_TYPE {
 class INDEX_ON_I : public INDEX_TYPE {
   public:
     explicit INDEX_ON_I(EXTENSION& extension);
-    std::span<const uint32_t> lookup(uint32_t position, TERM key, bool positivePart = true) override;
+    std::span<const uint32_t> lookup(uint32_t position, TERM key,
+                                     bool positivePart = true) override;
     // Adds an atom of the undefined part of I to the tables of `position`.
     void insertUndefined(uint32_t position, uint32_t id, bool inOrder = false);
     int firstTypeCode() const override { return 2; }

@@ -92,9 +92,9 @@ uint64_t RULE_INSTANTIATION::relevantVariables(const std::vector<ATOM>* head,
     }
     for (const BODY_LITERAL& literal : literals_) {
         // Only literals that can stay in the ground body tell instances apart.
-        const bool undecided = literal.kind != LITERAL_BUILTIN && !literal.edb &&
-                               (!state_.complete[literal.predicate] ||
-                                !state_.noUndefined[literal.predicate]);
+        const bool undecided =
+            literal.kind != LITERAL_BUILTIN && !literal.edb &&
+            (!state_.complete[literal.predicate] || !state_.noUndefined[literal.predicate]);
         if (everyVariable || undecided) relevant |= literal.variables;
     }
     return relevant;
@@ -356,9 +356,8 @@ std::span<const TERM> RULE_INSTANTIATION::resolve(const LEVEL& level) {
     scratch_.resize(level.opsEnd - level.opsBegin);
     for (uint32_t op = level.opsBegin; op < level.opsEnd; ++op) {
         const ARG_OP& argument = ops_[op];
-        scratch_[argument.position] = argument.kind == OP_CONSTANT
-                                          ? argument.term
-                                          : substitution_.slots[argument.term.value];
+        scratch_[argument.position] =
+            argument.kind == OP_CONSTANT ? argument.term : substitution_.slots[argument.term.value];
     }
     return scratch_;
 }
