@@ -597,6 +597,11 @@ void PROGRAM_BUILDER::recordExport(HANDLE database, HANDLE user, HANDLE password
 
 // ---------------------------------------------------------------- errors
 
+ptrdiff_t PROGRAM_BUILDER::handlesInUse() const {
+    return texts_.inUse() + termLists_.inUse() + literals_.inUse() + heads_.inUse() +
+           bodies_.inUse() + aggregates_.inUse() + clauses_.inUse() + weights_.inUse();
+}
+
 void PROGRAM_BUILDER::recoverFromError() {
     ++inputPosition.parserErrors;
     resetVariables();

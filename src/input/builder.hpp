@@ -42,6 +42,10 @@ template <typename T> class SLOT_POOL {
     // The caller has emptied the slot (vectors and strings keep their capacity).
     void release(HANDLE handle) { free_.push_back(handle); }
     T& operator[](HANDLE handle) { return slots_[handle]; }
+    // Slots acquired and not given back (negative after a double release).
+    ptrdiff_t inUse() const {
+        return static_cast<ptrdiff_t>(slots_.size()) - static_cast<ptrdiff_t>(free_.size());
+    }
 
   private:
     std::deque<T> slots_;
@@ -162,6 +166,9 @@ class PROGRAM_BUILDER {
 
     // After a syntax error: count it and forget the broken statement's state.
     void recoverFromError();
+
+    // Handles not given back; 0 between statements, also after error recovery.
+    ptrdiff_t handlesInUse() const;
 
     // Parse-time state that outlives one input.
     uint32_t variableCount() const { return variableCount_; }

@@ -449,6 +449,28 @@ TEST_F(ReaderTest, SyntaxErrorsSkipToTheNextStatement) {
     EXPECT_EQ(facts(), "a d e f ");
 }
 
+TEST_F(ReaderTest, EveryPartialValueIsGivenBackAlsoAfterErrors) {
+    options.maxInt = 9;
+    const char* inputs[] = {
+        "p(X) :- q(X), 1 < #count{Y : r(X,Y), not s(Y)} <= 3, X = Y + Z. t(1..3).",
+        "o : o2 { a v b :- c, not d. }",
+        "p(X) :- q(X), 1 < #count{Y : r(X,Y) u",
+        ":~ w(X), b. [X:",
+        "#import(db, \"u\", \"p\", \"s\", t, type: a, b",
+        "#export(db, \"u\", \"p\", t, p, \"c\") x",
+        "a v b :- e(1,",
+        "p(1..",
+        "#const c = ",
+        "a :- #sum{X : p(X)} = ",
+        "x { y : z",
+        "q(a), not s(b) ? u",
+    };
+    for (const char* input : inputs) {
+        read(input);
+        EXPECT_EQ(programBuilder.handlesInUse(), 0) << input;
+    }
+}
+
 TEST_F(ReaderTest, DeepNestingExhaustsTheParseStack) {
     const std::string shallow = "p(" + std::string(9000, '-') + "a).";
     EXPECT_EQ(read(shallow).status, PARSE_OK);
@@ -457,6 +479,7 @@ TEST_F(ReaderTest, DeepNestingExhaustsTheParseStack) {
     EXPECT_EQ(deep.err.substr(deep.err.rfind("t.dl")), "t.dl: line 1: memory exhausted.\n");
     EXPECT_EQ(deep.errors, 1u); // the terms were never complete
     EXPECT_EQ(predicateTable.lookup("q"), UINT32_MAX);
+    EXPECT_EQ(programBuilder.handlesInUse(), 0);
 }
 
 TEST_F(ReaderTest, InputsAreReadOneAfterAnother) {
