@@ -170,6 +170,129 @@ class PROGRAM_BUILDER {
     // Handles not given back; 0 between statements, also after error recovery.
     ptrdiff_t handlesInUse() const;
 
+  private:
+    std::deque<T> slots_;
+    std::vector<HANDLE> free_;
+};
+
+// One guard of an aggregate literal as written.
+struct GUARD {
+    TERM term;
+    bool inclusive;
+};
+
+// An aggregate "#f{terms : body}" before its guards are known.
+struct PENDING_AGGREGATE {
+    int32_t code = 0;
+    std::unique_ptr<AGGREGATEFUNCTION> function; // null for "#any" and "#avg"
+};
+
+// What a clause reduces to before "." or "!" tells how to store it.
+struct CLAUSE_VALUE {
+    HANDLE head;        // atom list, or NO_HANDLE for a range fact
+    HANDLE body;        // body after ":-", or NO_HANDLE without ":-"
+    HANDLE rangeName;   // range fact: predicate name text
+    HANDLE rangeBounds; // range fact: term list of the two bounds
+    bool rangeNegated;
+};
+
+// Weights "[W:L]" of a weak constraint, with the format they were written in:
+// 1 no brackets, 2 "[:L]", 3 "[W:]", 4 "[W:L]".
+struct WEIGHTS_VALUE {
+    TERM weight;
+    TERM level;
+    int format;
+};
+
+class PROGRAM_BUILDER {
+  public:
+    // Token texts (SYMBOL, NUMBER): the scanner keeps them, the action that
+    // consumes one releases it.
+    HANDLE keepText(std::string_view text);
+    std::string_view text(HANDLE handle) { return texts_[handle]; }
+    void releaseText(HANDLE handle);
+
+    // Terms.
+    TERM nameTerm(HANDLE name);     // named constant, variable or constant; releases name
+    TERM numberTerm(int32_t value); // range check against #maxint, largest number record
+    TERM anonymousVariable();
+    TERM maxintTerm();
+    TERM negatedTerm(TERM term); // "Cannot use true negation for terms"
+    int32_t unsignedValue(HANDLE digits);
+
+    HANDLE termList(TERM first);
+    void appendTerm(HANDLE list, TERM term);
+    void releaseTerms(HANDLE list);
+
+    // Literals (atoms are literals that are not negated).
+    HANDLE atom(HANDLE name, HANDLE terms, bool stronglyNegated); // terms may be NO_HANDLE
+    HANDLE builtin(uint32_t predicate, std::initializer_list<TERM> arguments);
+    // Built-ins "#int", "#succ", "+" and "*" need #maxint.
+    HANDLE arithmeticBuiltin(uint32_t predicate, std::initializer_list<TERM> arguments);
+    // "#maxint = Y op Z", stored as op(Y, Z, maxint).
+    HANDLE maxintBuiltin(uint32_t predicate, TERM left, TERM right);
+    HANDLE negate(HANDLE literal);
+    void releaseLiteral(HANDLE literal);
+
+    // Aggregates.
+    HANDLE aggregate(int32_t code, HANDLE terms, HANDLE body);
+    HANDLE aggregateLiteral(HANDLE aggregate, std::optional<GUARD> lower,
+                            std::optional<GUARD> upper);
+    void releaseAggregate(HANDLE aggregate);
+
+    // Heads and bodies.
+    HANDLE head(HANDLE atom);
+    void appendHead(HANDLE head, HANDLE atom);
+    void releaseHead(HANDLE head);
+    HANDLE body(HANDLE literal);
+    HANDLE emptyBody() { return bodies_.acquire(); } // "head :- ."
+    void appendBody(HANDLE body, HANDLE literal);    // a literal already in the body is dropped
+    void releaseBody(HANDLE body);
+
+    // Statements; each consumes its handles.
+    HANDLE clause(HANDLE head, HANDLE body); // body NO_HANDLE: no ":-"
+    HANDLE rangeClause(HANDLE name, bool negated, TERM lower, TERM upper);
+    void releaseClause(HANDLE clause);
+    HANDLE weights(TERM weight, TERM level, int format);
+    void releaseWeights(HANDLE weights) { weights_.release(weights); }
+    void finishClause(HANDLE clause, bool strict);
+    void finishConstraint(HANDLE body);
+    void finishWeakConstraint(HANDLE body, HANDLE weights);
+    void finishQuery(HANDLE body);
+
+    // Weights and levels.
+    TERM weightName(HANDLE name);
+    TERM weightNumber(int32_t whole, HANDLE fraction); // fraction may be NO_HANDLE
+    TERM levelName(HANDLE name) { return weightName(name); }
+    TERM levelNumber(int32_t value) { return TERM::integer(value); }
+
+    // "#const name = value." with an integer or a name as value.
+    void defineConstant(HANDLE name, int32_t value);
+    void defineConstant(HANDLE name, HANDLE value);
+    // "#maxint = term."
+    void setMaxint(TERM value);
+
+    // Objects: the super-object names come first, then the object's own.
+    void addSuperObject(HANDLE name);
+    void beginObject(HANDLE name);
+    void endObject();
+
+    // Import and export lines; the argument that must be quoted is checked
+    // and unquoted in place (`what` names it in the message).
+    void unquote(HANDLE text, std::string_view what);
+    HANDLE typeConversion(HANDLE keyword, HANDLE types);
+    void appendType(HANDLE types, HANDLE type);
+    void recordImport(HANDLE database, HANDLE user, HANDLE password, HANDLE select,
+                      HANDLE predicate, HANDLE typeConversion);
+    void recordExport(HANDLE database, HANDLE user, HANDLE password, HANDLE fourth, HANDLE fifth,
+                      HANDLE deleteCondition);
+
+    // After a syntax error: count it and forget the broken statement's state.
+    void recoverFromError();
+
+    // Handles not given back; 0 between statements, also after error recovery.
+    ptrdiff_t handlesInUse() const;
+
     // Parse-time state that outlives one input.
     uint32_t variableCount() const { return variableCount_; }
     int32_t largestNumber() const { return largestNumber_; }
