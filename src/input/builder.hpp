@@ -170,9 +170,7 @@ class PROGRAM_BUILDER {
     // Handles not given back; 0 between statements, also after error recovery.
     ptrdiff_t handlesInUse() const;
 
-
   private:
-    LITERAL& literal(HANDLE handle) { return literals_[handle]; }
     HANDLE newLiteral(ATOM atom);
     ATOM ordinaryAtom(std::string_view name, std::span<const TERM> arguments);
     TERM variable(std::string_view name);
