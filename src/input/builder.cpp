@@ -59,8 +59,13 @@ TERM PROGRAM_BUILDER::variable(std::string_view name) {
 }
 
 void PROGRAM_BUILDER::resetVariables() {
-    // Clearing a hash map touches every bucket, so skip it for ground statements.
-    if (!variables_.empty()) variables_.clear();
+    // Clearing a hash map touches every bucket: skip it for ground statements,
+    // and start afresh after a statement with very many variables.
+    if (variables_.bucket_count() > 256) {
+        variables_ = TEXT_MAP{};
+    } else if (!variables_.empty()) {
+        variables_.clear();
+    }
     variableCount_ = 0;
 }
 
@@ -147,11 +152,13 @@ void PROGRAM_BUILDER::releaseLiteral(HANDLE handle) {
 }
 
 ATOM PROGRAM_BUILDER::ordinaryAtom(std::string_view name, std::span<const TERM> arguments) {
-    if (arguments.size() == lastPredicateArity_ && name == lastPredicateName_)
+    // The cached index is checked against the table itself, which stays right
+    // when predicates are renamed or the table is replaced.
+    if (lastPredicate_ < predicateTable.size() &&
+        predicateTable.arity(lastPredicate_) == arguments.size() &&
+        predicateTable.name(lastPredicate_) == name)
         return ATOM(lastPredicate_, arguments);
     ATOM atom(name, arguments, PREDICATE_UNDETERMINED);
-    lastPredicateName_.assign(name);
-    lastPredicateArity_ = static_cast<uint32_t>(arguments.size());
     lastPredicate_ = atom.predicate();
     return atom;
 }

@@ -208,9 +208,7 @@ class PROGRAM_BUILDER {
 
     // The predicate of the last ordinary atom built, so that runs of facts of
     // one predicate skip the predicate-table lookup.
-    std::string lastPredicateName_;
-    uint32_t lastPredicateArity_ = UINT32_MAX;
-    uint32_t lastPredicate_ = 0;
+    uint32_t lastPredicate_ = UINT32_MAX;
 };
 
 extern PROGRAM_BUILDER programBuilder;

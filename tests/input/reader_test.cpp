@@ -216,6 +216,21 @@ TEST_F(ReaderTest, ArithmeticNeedsMaxint) {
     EXPECT_EQ(options.maxInt, 0);
 }
 
+TEST_F(ReaderTest, PredicatesAreFoundAgainInANewTable) {
+    EXPECT_EQ(read("p(a). p(b).").errors, 0u);
+    // A new table (as the tests of later phases make) and a rename must not
+    // send atoms to the predicate that the last atom had.
+    program = PROGRAM{};
+    predicateTable = PREDICATE_TABLE{};
+    predicateTable.registerBuiltins();
+    createDefaultObject();
+    predicateTable.intern("other", 1, PREDICATE_UNDETERMINED);
+    EXPECT_EQ(read("p(c).").errors, 0u);
+    predicateTable.rename(predicateTable.lookup("p"), "renamed");
+    EXPECT_EQ(read("p(d).").errors, 0u);
+    EXPECT_EQ(facts(), "renamed(c) p(d) ");
+}
+
 TEST_F(ReaderTest, BodiesKeepEachLiteralOncePositiveFirst) {
     EXPECT_EQ(read("p :- not a, b, not c, d, b, not a.").errors, 0u);
     EXPECT_EQ(rules(), "p :- b, d, not a, not c.\n");
