@@ -682,19 +682,22 @@ AGGREGATE_FUNCTION_TABLE::registerFunction(const AGGREGATEFUNCTION& function) {
 }
 
 GROUND_ATOM internAggregate(ATOM& atom, ATOM_TABLE& atoms) {
-    const GROUND_ATOM id = atoms.registerAtom(atom);
+    // The set and the function object go into their tables before the atom
+    // is stored, so that the atom table's copy refers to both by index like
+    // `atom` does: atoms with equal functions then share one object.
     AGGREGATE_ATOM& record = atom.aggregate();
-    if (!record.function) return id;
-    AGGREGATEFUNCTION& function = *record.function;
-    if (function.set) {
-        function.setIndex = groundSetTable.registerSet(*function.set);
-        function.set.reset();
+    if (record.function) {
+        AGGREGATEFUNCTION& function = *record.function;
+        if (function.set) {
+            function.setIndex = groundSetTable.registerSet(*function.set);
+            function.set.reset();
+        }
+        const auto [index, isNew] = aggregateFunctionTable.registerFunction(function);
+        if (isNew) ++groundProgram.groundAggregateCount;
+        record.functionIndex = index;
+        record.function.reset();
     }
-    const auto [index, isNew] = aggregateFunctionTable.registerFunction(function);
-    if (isNew) ++groundProgram.groundAggregateCount;
-    record.functionIndex = index;
-    record.function.reset();
-    return id;
+    return atoms.registerAtom(atom);
 }
 
 // ---- Weights, levels and the violated-constraint explanation ----------------------

@@ -220,10 +220,10 @@ class AGGREGATE_FUNCTION_TABLE {
 extern GROUND_SET_TABLE groundSetTable;
 extern AGGREGATE_FUNCTION_TABLE aggregateFunctionTable;
 
-// Registers the ground aggregate atom `atom` (which owns its function
-// object) in `atoms`; then moves its own ground set into the set table and
-// its function object into the function table, leaving `atom` referring to
-// both by index. Counts new functions in groundProgram.groundAggregateCount.
+// Moves the own ground set of the ground aggregate atom `atom` into the set
+// table and its function object into the function table, leaving `atom`
+// referring to both by index, and registers it in `atoms` in that form.
+// Counts new functions in groundProgram.groundAggregateCount.
 GROUND_ATOM internAggregate(ATOM& atom, ATOM_TABLE& atoms = atomTable);
 
 // Weight and level of a weak-constraint instance. A variable weight must be

@@ -1,6 +1,7 @@
 #include "grounding/instantiator.hpp"
 
 #include "driver/options.hpp"
+#include "grounding/aggregate_instantiation.hpp"
 #include "grounding/simplification.hpp"
 #include "program/aggregate.hpp"
 #include "program/predicate.hpp"
@@ -52,6 +53,7 @@ INSTANTIATOR::INSTANTIATOR(const DEPGRAPH& depgraph)
     state_.maxInt = options.maxInt;
     state_.instantiate = options.instantiate;
     state_.statsGrounding = options.statsGrounding;
+    state_.aggregates = std::make_unique<AGGREGATE_INSTANTIATION>();
     for (uint32_t p = 0; p < predicateTable.size(); ++p) {
         const int32_t kind = predicateTable.kind(p);
         state_.complete[p] = kind != PREDICATE_BUILTIN && kind != PREDICATE_AGGREGATE &&
