@@ -1,11 +1,9 @@
-// Grounding of aggregate literals while rule instantiation matches a body:
-// for one substitution, the aggregate's set is instantiated against the
-// atoms of its (complete) inner predicate, the bounds of its value are
-// computed, and the literal is decided true, decided false or left undecided;
-// an undecided one becomes a ground aggregate atom interned with its set and
-// function object. Per body position this object owns one scratch function
-// object and the ground parts of the last evaluation, reused by every
-// evaluation, so a decided aggregate costs no allocation.
+// AGGREGATE_INSTANTIATION grounds aggregate literals during rule
+// instantiation: per substitution it instantiates the set against the atoms of
+// the (complete) set predicate, decides the literal from the bounds, and
+// interns an undecided one as a ground aggregate atom. Owned by the grounding
+// state; its per-position scratch is reused, so a decided aggregate allocates
+// nothing.
 #pragma once
 
 #include "grounding/grounding_state.hpp"
@@ -21,12 +19,6 @@ class AGGREGATE_INSTANTIATION final : public AGGREGATE_GROUNDING {
     AggregateTruth evaluate(GROUNDING_STATE& state, uint32_t position, const LITERAL& literal,
                             SUBSTITUTION& substitution) override;
     GROUND_ATOM intern(GROUNDING_STATE& state, uint32_t position) override;
-
-    // The scratch function object of the last evaluation at `position`: its
-    // bounds and its undecided elements (for inspection).
-    const AGGREGATEFUNCTION& lastFunction(uint32_t position) const {
-        return *slots_[position].function;
-    }
 
   private:
     // What one body position keeps between its evaluation and its interning.
