@@ -14,11 +14,13 @@ namespace {
 class AggregateGroundingTest : public test::GroundingTest {
   protected:
     void SetUp() override {
-        test::GroundingTest::SetUp();
+        // The shared functions hold atoms, which look up their predicate's
+        // kind when destroyed: release them before the tables are reset.
         sharedAggregateSets.clear();
         sharedAggregateFunctions.clear();
         groundSetTable = GROUND_SET_TABLE();
         aggregateFunctionTable = AGGREGATE_FUNCTION_TABLE();
+        test::GroundingTest::SetUp();
     }
 
     // Reads `text` and grounds it; the result of INSTANTIATOR::ground.
