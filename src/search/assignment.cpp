@@ -1,0 +1,38 @@
+#include "search/assignment.hpp"
+
+namespace qor {
+
+ASSIGNMENT::ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost)
+    : values_(atomCount, UNDEFINED), cost_(initialCost.begin(), initialCost.end()) {}
+
+void ASSIGNMENT::set(GROUND_ATOM atom, TruthValue value) {
+    const TruthValue previous = values_[atom];
+    if (recordChanges_) valueLog_.push_back({atom, previous});
+    if (previous == MUST_BE_TRUE) --pendingMustBeTrue_;
+    if (value == MUST_BE_TRUE) ++pendingMustBeTrue_;
+    values_[atom] = value;
+}
+
+void ASSIGNMENT::pushMarker() {
+    valueLog_.push_back({NO_GROUND_ATOM, UNDEFINED});
+    costLog_.push_back({UINT32_MAX, 0});
+}
+
+void ASSIGNMENT::undoToMarker() {
+    while (!valueLog_.empty()) {
+        const VALUE_CHANGE change = valueLog_.back();
+        valueLog_.pop_back();
+        if (change.atom == NO_GROUND_ATOM) break;
+        if (values_[change.atom] == MUST_BE_TRUE) --pendingMustBeTrue_;
+        if (change.previous == MUST_BE_TRUE) ++pendingMustBeTrue_;
+        values_[change.atom] = change.previous;
+    }
+    while (!costLog_.empty()) {
+        const COST_CHANGE change = costLog_.back();
+        costLog_.pop_back();
+        if (change.level == UINT32_MAX) break;
+        cost_[change.level] = change.previous;
+    }
+}
+
+} // namespace qor

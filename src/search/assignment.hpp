@@ -1,0 +1,65 @@
+// The ASSIGNMENT of a search: one truth value per GROUND_ATOM, the pending
+// must-be-true count, the per-level cost, and the undo logs of values and
+// cost. One ASSIGNMENT per search; the model checker reads it, only
+// propagation and the search write it. Choice points push a marker on both
+// logs and undo to it.
+#pragma once
+
+#include "checking/truth_value.hpp"
+#include "grounding/ground_program.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qor {
+
+class ASSIGNMENT {
+  public:
+    // All atoms UNDEFINED, the cost `initialCost` (one entry per level, in
+    // thousandths), no change recording.
+    ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost);
+
+    uint32_t size() const { return static_cast<uint32_t>(values_.size()); }
+    TruthValue value(GROUND_ATOM atom) const { return values_[atom]; }
+    std::span<const TruthValue> values() const { return values_; }
+    // Atoms whose value is MUST_BE_TRUE; a candidate answer set needs 0.
+    uint32_t pendingMustBeTrue() const { return pendingMustBeTrue_; }
+
+    // Stores `value` for `atom`, logging the old value while changes are
+    // recorded and keeping the pending must-be-true count.
+    void set(GROUND_ATOM atom, TruthValue value);
+
+    bool recordsChanges() const { return recordChanges_; }
+    void recordChanges(bool on) { recordChanges_ = on; }
+
+    // A choice point: marks both undo logs.
+    void pushMarker();
+    // Restores every value and cost entry changed since the last marker and
+    // drops the marker.
+    void undoToMarker();
+
+    // Per level (index level - 1), in thousandths. Weak constraints with a
+    // body are not propagated yet, so the cost stays at its initial value and
+    // its log holds only choice-point markers.
+    std::span<const uint32_t> cost() const { return cost_; }
+
+  private:
+    struct VALUE_CHANGE {
+        GROUND_ATOM atom; // NO_GROUND_ATOM for a choice-point marker
+        TruthValue previous;
+    };
+    struct COST_CHANGE {
+        uint32_t level; // index into cost_; UINT32_MAX for a marker
+        uint32_t previous;
+    };
+
+    std::vector<TruthValue> values_;
+    uint32_t pendingMustBeTrue_ = 0;
+    bool recordChanges_ = false;
+    std::vector<VALUE_CHANGE> valueLog_;
+    std::vector<uint32_t> cost_;
+    std::vector<COST_CHANGE> costLog_;
+};
+
+} // namespace qor
