@@ -180,29 +180,44 @@ void BODY_ORDER::checkWrittenOrder(std::span<const BODY_LITERAL> literals) const
 }
 
 void BODY_ORDER::placeBuiltins(std::span<const BODY_LITERAL> literals) {
+    // What a literal binds at a point of the order: a comparison is a test,
+    // an arithmetic built-in binds once it can be evaluated.
+    const auto binds = [&](const BODY_LITERAL& literal, uint64_t bound) -> uint64_t {
+        if (literal.kind != LITERAL_BUILTIN) return bindsOf(literal);
+        if (isComparisonBuiltin(literal.predicate) || lacksBindings(literal, bound)) return 0;
+        return literal.variables;
+    };
+    // Every move takes a built-in further back; the bound on moves per
+    // built-in keeps built-ins that wait for each other from circling.
+    std::vector<uint32_t> moves(literals.size(), 0);
     uint64_t bound = 0;
     size_t i = 0;
     while (i < order_.size()) {
-        const BODY_LITERAL& literal = literals[order_[i]];
-        if (literal.kind == LITERAL_BUILTIN && lacksBindings(literal, bound)) {
+        const uint32_t current = order_[i];
+        const BODY_LITERAL& literal = literals[current];
+        if (literal.kind == LITERAL_BUILTIN && lacksBindings(literal, bound) &&
+            moves[current] < order_.size()) {
             // Move it to just after the first later literal that binds enough.
             uint64_t later = bound;
             size_t target = i;
             for (size_t m = i + 1; m < order_.size(); ++m) {
-                later |= bindsOf(literals[order_[m]]);
+                later |= binds(literals[order_[m]], later);
                 if (!lacksBindings(literal, later)) {
                     target = m;
                     break;
                 }
             }
             if (target != i) {
-                const uint32_t moved = order_[i];
+                ++moves[current];
                 order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(i));
-                order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(target), moved);
+                order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(target), current);
                 continue;
             }
         }
-        bound |= bindsOf(literal);
+        // An arithmetic built-in that still lacks bindings enumerates them.
+        bound |= literal.kind == LITERAL_BUILTIN && !isComparisonBuiltin(literal.predicate)
+                     ? literal.variables
+                     : binds(literal, bound);
         ++i;
     }
 }

@@ -65,7 +65,8 @@ class ATOM_LIST {
     }
     bool empty() const { return ids_.empty(); }
     size_t size() const { return ids_.size(); }
-    // The ids in atom order, without ids whose state lacks `stateBit`.
+    // The ids in atom order. Ids whose state lost `stateBit` are dropped
+    // when arrivals are sorted in; until then callers skip them.
     std::span<const uint32_t> ordered(const EXTENSION& extension, uint8_t stateBit);
     // The ids in arrival order since the last ordering (stale ids included).
     std::span<const uint32_t> raw() const { return ids_; }

@@ -26,7 +26,8 @@ class INDEX_TABLE {
   public:
     // `inOrder`: the caller inserts the ids of every key in atom order.
     void insert(TERM key, uint32_t id, bool inOrder);
-    // The ids of `key` in atom order, without ids whose state lacks `stateBit`.
+    // The ids of `key` in atom order. Ids whose state lost `stateBit` are
+    // dropped when the list is next sorted; until then callers skip them.
     std::span<const uint32_t> lookup(TERM key, const EXTENSION& extension, uint8_t stateBit);
     // Frees the entries and keeps the bucket array.
     void clear();

@@ -41,6 +41,7 @@ class GroundingTest : public ::testing::Test {
         programBuilder = PROGRAM_BUILDER();
     }
 
+  public:
     static void read(std::string_view text) {
         ASSERT_EQ(readProgramText(text), PARSE_OK) << text;
         ASSERT_EQ(inputPosition.parserErrors, 0u) << text;
