@@ -22,10 +22,6 @@ uint32_t finish(uint64_t h) {
     return static_cast<uint32_t>(h ^ (h >> 33));
 }
 
-bool sameLiterals(const std::vector<GROUND_LITERAL>& a, const std::vector<GROUND_LITERAL>& b) {
-    return a == b;
-}
-
 // Probes `slots` (hash in the high word, index + 1 in the low word) for an
 // entry with `hash` whose record `same` accepts.
 template <class Same>
@@ -137,14 +133,14 @@ bool RULE_INSTANTIATION::isDuplicateRule(uint32_t hash) const {
         const GROUND_RULE& rule = groundProgram.rules[index];
         if (ruleSource_[index] != number_ || rule.head != head_) return false;
         if (!rule.body) return body_.literals.empty();
-        return sameLiterals(rule.body->literals, body_.literals);
+        return rule.body->literals == body_.literals;
     });
 }
 
 bool RULE_INSTANTIATION::isDuplicateConstraint(uint32_t hash) const {
     return findEntry(constraintSlots_, hash, [&](uint32_t index) {
         return constraintSource_[index] == number_ &&
-               sameLiterals(groundProgram.constraints[index].body.literals, body_.literals);
+               groundProgram.constraints[index].body.literals == body_.literals;
     });
 }
 

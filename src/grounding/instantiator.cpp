@@ -303,8 +303,7 @@ void INSTANTIATOR::stopTrace() {
         std::cerr << std::setw(5) << statementTimer_.seconds << '.' << std::setw(6)
                   << std::setfill('0') << statementTimer_.microseconds << std::setfill(' ');
     }
-    std::cerr << "   inst. time \n"
-              << TRACE_INDENT << "------------------------------\n\n";
+    std::cerr << "   inst. time \n" << TRACE_INDENT << "------------------------------\n\n";
     statementTimer_ = TIMER();
 }
 

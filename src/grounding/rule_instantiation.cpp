@@ -70,7 +70,6 @@ void RULE_INSTANTIATION::describe(const BODY* body) {
         }
     }
     const size_t count = literals_.size();
-    indexPositions_.assign(count, -1);
     matched_.assign(count, EXTENSION::NONE);
     aggregateTruth_.assign(count, AGGREGATE_UNDECIDED);
 }
@@ -211,10 +210,6 @@ void RULE_INSTANTIATION::instantiateWeakConstraint(const WEAKCONSTRAINT& weak) {
     if (!hasEmptyLiteral()) runVariant(true, 0);
 }
 
-int32_t RULE_INSTANTIATION::indexPosition(uint32_t literal) const {
-    return indexPositions_[literal];
-}
-
 bool RULE_INSTANTIATION::runVariant(bool fresh, uint32_t deltaLiteral) {
     if (fresh) {
         order_.start(literals_, state_.ordering);
@@ -281,9 +276,7 @@ void RULE_INSTANTIATION::compilePositive(LEVEL& level, const BODY_LITERAL& liter
         }
     }
     if (literal.atom->arguments().empty()) return;
-    const uint32_t number = static_cast<uint32_t>(&literal - literals_.data());
     const int32_t position = choosePosition(*literal.atom, bound, state_.selectivity, &extension);
-    indexPositions_[number] = position;
     // A membership test needs no index.
     if (position < 0 || level.fullyBound) return;
     const bool usesDelta = !literal.edb && !state_.complete[literal.predicate];
@@ -329,13 +322,11 @@ void RULE_INSTANTIATION::compileLevels() {
             if (!literal.negative && literal.assignment >= 0) {
                 level.newVars = bitOf(static_cast<uint32_t>(literal.assignment)) & ~bound;
             }
-            // The aggregate grounding enumerates the inner atom through the
-            // index chosen here.
+            // The index the aggregate grounding enumerates the inner atom by.
             if (!literal.atom->arguments().empty()) {
                 EXTENSION& extension = state_.extension(literal.predicate);
                 const int32_t position =
                     choosePosition(*literal.atom, bound, state_.selectivity, &extension);
-                indexPositions_[level.literal] = position;
                 if (position >= 0) {
                     state_.indices.ensureIndex(extension, static_cast<uint32_t>(position),
                                                literal.edb,

@@ -31,10 +31,6 @@ class RULE_INSTANTIATION {
     void instantiateConstraint(const CONSTRAINT& constraint, uint32_t number);
     void instantiateWeakConstraint(const WEAKCONSTRAINT& weak);
 
-    // Index position chosen for the (inner) atom of body literal `literal`
-    // in the current order, or -1: for the aggregate grounding.
-    int32_t indexPosition(uint32_t literal) const;
-
   private:
     enum StatementKind : uint8_t { STATEMENT_RULE, STATEMENT_CONSTRAINT, STATEMENT_WEAK };
     enum LevelKind : uint8_t { LEVEL_POSITIVE, LEVEL_NEGATIVE, LEVEL_BUILTIN, LEVEL_AGGREGATE };
@@ -125,8 +121,7 @@ class RULE_INSTANTIATION {
     // Per ordered body.
     std::vector<LEVEL> levels_;
     std::vector<ARG_OP> ops_;
-    std::vector<int32_t> indexPositions_; // by literal
-    std::vector<uint32_t> matched_;       // by literal: extension id of its ground atom, or NONE
+    std::vector<uint32_t> matched_; // by literal: extension id of its ground atom, or NONE
     std::vector<AggregateTruth> aggregateTruth_; // by literal
     std::vector<TERM> scratch_;                  // resolved arguments
 
