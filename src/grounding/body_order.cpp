@@ -132,6 +132,7 @@ void BODY_ORDER::start(std::span<const BODY_LITERAL> literals, int mode) {
 }
 
 void BODY_ORDER::reinsert(uint32_t literal, double size) {
+    if (mode_ == 0) return; // the written order stays
     const auto same = [&](const SIZED& entry) { return entry.literal == literal; };
     if (auto found = std::find_if(front_.begin(), front_.end(), same); found != front_.end()) {
         front_.erase(found);

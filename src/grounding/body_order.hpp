@@ -48,7 +48,8 @@ class BODY_ORDER {
     // other literal has) to the back in reverse, the others by ascending
     // size (stable); -OGo0 keeps the written order. Negated ones follow.
     void start(std::span<const BODY_LITERAL> literals, int mode);
-    // A semi-naive variant changed the role, hence the size, of `literal`.
+    // A semi-naive variant changed the role, hence the size, of `literal`
+    // (without effect under -OGo0).
     void reinsert(uint32_t literal, double size);
     // Places built-ins (-OGo1) or chooses the order greedily (-OGo2). False
     // on a cyclic assignment, after the message; the caller sets the status.

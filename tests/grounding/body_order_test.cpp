@@ -74,6 +74,12 @@ TEST_F(BodyOrderTest, TheDeltaLiteralOfAVariantIsReSorted) {
     EXPECT_EQ(orderedBodies(), expected);
 }
 
+TEST_F(BodyOrderTest, WrittenOrderHoldsInEverySemiNaiveVariant) {
+    options.OGo = 0;
+    EXPECT_EQ(ground("b(1). b(2). a(X) :- b(X). a(3) :- a(Z), a(X), 3 != X."),
+              "a(1).\na(2).\na(3).\n--\n--\n--\n--\n");
+}
+
 // The orders of -OGo0 and -OGo1, from BODY_ORDER directly over the body of
 // the program's only rule.
 class WrittenAndSimpleOrderTest : public GroundingTest {

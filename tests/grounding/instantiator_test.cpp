@@ -123,6 +123,17 @@ TEST_F(InstantiatorTest, EvaluationModesAgree) {
     }
 }
 
+// In the written order the failure of d(X,Z) depends on X and Z only, so
+// matching jumps back over b(Y) to a(X); after each solution it resumes at
+// c(Z), the last literal binding a variable the instance depends on.
+TEST_F(InstantiatorTest, BackjumpingKeepsEverySolutionInOrder) {
+    options.OGo = 0;
+    EXPECT_EQ(ground("a(1). a(2). b(1). b(2). b(3). c(1). c(2). d(2,1). u(Y) v v(Y) :- b(Y). "
+                     "p(X,Z) :- a(X), b(Y), c(Z), d(X,Z), u(Y). q(X) :- a(X), b(Y), c(Z), d(X,Z)."),
+              "q(2).\n--\nu(1) v v(1).\nu(2) v v(2).\nu(3) v v(3).\np(2,1) :- u(1).\n"
+              "p(2,1) :- u(2).\np(2,1) :- u(3).\n--\n--\n--\n");
+}
+
 TEST_F(InstantiatorTest, AlwaysViolatedConstraintMakesTheProgramInconsistent) {
     read("d(1). p(X) :- d(X). :- p(1).");
     InstantiatorStatus status = STATUS_OK;

@@ -87,7 +87,7 @@ class GENERATOR {
                 if (pick(3) == 0) p.edges.emplace_back(x, y);
             }
         }
-        const int rules = 3 + pick(4);
+        const int rules = 4 + pick(7);
         for (int r = 0; r < rules; ++r)
             p.rules.push_back(rule(disjunctive && pick(3) == 0, pick(6) == 0));
         return p;
@@ -115,7 +115,7 @@ class GENERATOR {
             r.head.push_back(idbAtom());
             if (disjunctive) r.head.push_back(idbAtom());
         }
-        const int literals = 1 + pick(3);
+        const int literals = 1 + pick(4);
         for (int i = 0; i < literals; ++i) {
             R_LITERAL literal;
             switch (pick(6)) {
@@ -337,7 +337,7 @@ class OracleTest : public GroundingTest {
 
 TEST_F(OracleTest, RandomProgramsGroundTheSameUnderEveryModeAndKeepTheirAnswerSets) {
     int compared = 0;
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
         const bool disjunctive = seed % 4 == 0;
         const R_PROGRAM p = GENERATOR(seed).program(disjunctive);
         const std::string text = programText(p);
@@ -356,7 +356,7 @@ TEST_F(OracleTest, RandomProgramsGroundTheSameUnderEveryModeAndKeepTheirAnswerSe
             groundUnder(text, 2, true) != std::vector<std::string>{"inconsistent"};
         const std::vector<G_RULE> full = fullGrounding(p);
         const std::vector<std::string> possible = possibleAtoms(full);
-        if (possible.size() > 14) continue;
+        if (possible.size() > 15) continue;
         const auto expected = answerSets(full, {}, possible);
         if (!consistent) {
             EXPECT_TRUE(expected.empty());
@@ -369,7 +369,7 @@ TEST_F(OracleTest, RandomProgramsGroundTheSameUnderEveryModeAndKeepTheirAnswerSe
         EXPECT_EQ(answerSets(rules, trueAtoms, candidates), expected);
         ++compared;
     }
-    EXPECT_GT(compared, 100);
+    EXPECT_GT(compared, 150);
 }
 
 } // namespace
