@@ -104,9 +104,7 @@ bool INSTANTIATOR::groundComponent(uint32_t component) {
             state_.indices.emptyDelta(predicate);
         state_.deltaPredicates.clear();
         // Statistics of predicates that are still growing are stale now.
-        for (uint32_t p = 0; p < state_.complete.size(); ++p) {
-            if (!state_.complete[p] && state_.selectivity.computed(p)) state_.selectivity.reset(p);
-        }
+        state_.selectivity.resetUnless([&](uint32_t p) { return state_.complete[p] != 0; });
         ++iteration;
     } while (state_.changed);
     for (uint32_t predicate : depgraph_.members(component))

@@ -9,7 +9,6 @@
 #include "grounding/extension.hpp"
 #include "program/atom.hpp"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,21 +18,45 @@ class SELECTIVITY_CACHE {
   public:
     static constexpr uint32_t POSITIONS = 60;
 
-    explicit SELECTIVITY_CACHE(uint32_t predicates) : entries_(predicates) {}
+    explicit SELECTIVITY_CACHE(uint32_t predicates)
+        : computed_(predicates, 0), offset_(predicates, NO_OFFSET) {}
 
     // d(p,i) for the predicate p of `atom`; computes p's entry from
     // `extension` (null: p has no atoms) when it is not computed.
     double distinct(const ATOM& atom, uint32_t position, const EXTENSION* extension);
-    bool computed(uint32_t predicate) const { return entries_[predicate].computed; }
-    void reset(uint32_t predicate);
+    bool computed(uint32_t predicate) const { return computed_[predicate] != 0; }
+    void reset(uint32_t predicate) { computed_[predicate] = 0; }
+    // Resets the entries of the predicates for which `keep` is false. Once
+    // `keep` holds for a predicate it must go on holding (as completeness
+    // does): its entry is not looked at again until clear().
+    template <class Keep> void resetUnless(Keep&& keep);
     void clear();
 
   private:
-    struct ENTRY {
-        std::array<double, POSITIONS> values{}; // d(p,i)
-        bool computed = false;
-    };
-    std::vector<ENTRY> entries_;
+    static constexpr uint32_t NO_OFFSET = UINT32_MAX;
+
+    std::vector<uint8_t> computed_; // per predicate
+    // Per predicate, where its d(p,i) start in values_; space is taken when
+    // an entry is first computed, so predicates never used cost nothing.
+    std::vector<uint32_t> offset_;
+    std::vector<double> values_;
+    // Predicates whose entry was computed since the last resetUnless(), and
+    // those whose entries that call kept, so that resetting and clearing
+    // touch no other entry.
+    std::vector<uint32_t> recent_;
+    std::vector<uint32_t> kept_;
 };
+
+template <class Keep> void SELECTIVITY_CACHE::resetUnless(Keep&& keep) {
+    for (uint32_t predicate : recent_) {
+        if (!computed_[predicate]) continue;
+        if (keep(predicate)) {
+            kept_.push_back(predicate);
+        } else {
+            computed_[predicate] = 0;
+        }
+    }
+    recent_.clear();
+}
 
 } // namespace qor

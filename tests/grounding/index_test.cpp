@@ -110,11 +110,11 @@ TEST_F(IndexTest, ConstantPositionsCountZeroDistinctValues) {
 }
 
 TEST_F(IndexTest, NoPositionWithoutArgumentsOrAtoms) {
-    SELECTIVITY_CACHE cache(predicateTable.size());
     const uint32_t a = predicate("a", 0);
+    const uint32_t q = predicate("q", 2);
+    SELECTIVITY_CACHE cache(predicateTable.size());
     EXPECT_EQ(choosePosition(ATOM(a, {}), 0, cache, nullptr), -1);
     // No atoms at all: every bound position has d = 0, the leftmost wins.
-    const uint32_t q = predicate("q", 2);
     EXPECT_EQ(choosePosition(ATOM(q, terms({"X", "Y"})), 3, cache, nullptr), 0);
 }
 
