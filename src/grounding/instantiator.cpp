@@ -26,24 +26,6 @@ const ATOM& innermostAtom(const ATOM& atom) {
     return *inner;
 }
 
-void printWeakConstraint(std::ostream& out, const WEAKCONSTRAINT& weak) {
-    out << ":~ ";
-    print(out, weak.body);
-    out << ". [";
-    if (weak.weight.isVariable()) {
-        out << '_' << weak.weight.value;
-    } else {
-        out << weak.weight.integerValue() / 1000;
-    }
-    out << ':';
-    if (weak.level.isVariable()) {
-        out << '_' << weak.level.value;
-    } else {
-        out << weak.level.integerValue();
-    }
-    out << ']';
-}
-
 } // namespace
 
 INSTANTIATOR::INSTANTIATOR(const DEPGRAPH& depgraph)
@@ -267,18 +249,14 @@ bool INSTANTIATOR::groundConstraints() {
     }
     for (const WEAKCONSTRAINT& weak : program.weakConstraints) {
         if (state_.statsGrounding) {
-            std::cerr << TRACE_INDENT;
-            printWeakConstraint(std::cerr, weak);
-            std::cerr << '\n';
+            std::cerr << TRACE_INDENT << weak << '\n';
             startTrace();
         }
         instantiation_.instantiateWeakConstraint(weak);
         if (state_.statsGrounding) stopTrace();
         if (state_.status != STATUS_OK) {
             if (state_.status == STATUS_ERROR) {
-                std::cerr << "Error occurs in \n";
-                printWeakConstraint(std::cerr, weak);
-                std::cerr << '\n';
+                std::cerr << "Error occurs in \n" << weak << '\n';
             }
             return false;
         }
