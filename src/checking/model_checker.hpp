@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace qor {
 
@@ -54,9 +55,51 @@ class MODEL_CHECKER {
     const MODEL_CHECK_STATISTICS& statistics() const { return statistics_; }
 
   private:
+    bool checkGlobal(bool withPrePass); // methods 0 and 9 (model_checker.cpp)
+    bool checkComponents();             // method 1 (component_check.cpp)
+    bool checkReduct();                 // method 5 (reduct_check.cpp)
+
+    // The candidate set X: marks in inX_, listed in
+    // xAtoms_ so that the marks can be cleared, xCount_ of them still set.
+    void addToX(GROUND_ATOM atom);
+    bool isCandidate(GROUND_ATOM atom) const; // true or MUST_BE_TRUE, not an aggregate
+    void clearX();
+
+    // Removes from X every atom founded by one of `rules` (founded_pass.cpp).
+    void foundedPass(std::span<const GROUND_RULE* const> rules);
+    // Builds the check clauses of `rules` for X and decides whether an
+    // unfounded set exists among X (check_clauses.cpp).
+    bool unfoundedSetExists(std::span<const GROUND_RULE* const> rules);
+    // Whether `rule` yields a check clause for X.
+    bool yieldsClause(const GROUND_RULE& rule) const;
+    // The satisfiability test of the clauses built, timed; true when satisfiable.
+    bool runSatisfiabilityTest();
+
     int method_;
     MODEL_CHECK_STATISTICS statistics_;
     SAT_ENGINE satEngine_;
+
+    // Inputs of the check in progress.
+    std::span<const TruthValue> values_;
+    std::span<const GROUND_RULE> rules_;
+    bool programIsHCF_ = false;
+    const DEPGRAPH* graph_ = nullptr;
+    std::span<const uint8_t> supportedTrueAtoms_;
+
+    // Work arrays, kept between checks; inX_ is all zero between checks.
+    std::vector<uint8_t> inX_;
+    std::vector<GROUND_ATOM> xAtoms_;
+    uint32_t xCount_ = 0;
+    std::vector<const GROUND_RULE*> ruleList_; // the rules a step works on
+    // Founded pass: per rule of the list, positive body occurrences still in
+    // X; per atom of X, a chain of (rule position, next) links in waitingLinks_.
+    std::vector<uint32_t> waitingCount_;
+    std::vector<uint32_t> firstWaiting_; // per atom, index into waitingLinks_ or UINT32_MAX
+    std::vector<uint32_t> waitingLinks_; // pairs: rule position, next link
+    std::vector<GROUND_ATOM> founded_;   // atoms removed from X, still to be propagated
+    CLAUSE_SET ruleClauses_;
+    CLAUSE_SET constraintClauses_;
+    std::vector<GROUND_RULE> reductRules_; // the reduced program of method 5
 };
 
 // Scheduling of the forward partial check: with F the level of the last

@@ -2,7 +2,7 @@
 // literals, failed-literal look-ahead, product-rule branching) over clauses
 // whose variables are ground atoms, and CLAUSE_SET, the flat clause store the
 // model checker fills. The engine owns its work arrays and keeps them from one
-// test to the next; it never keeps clauses or results between tests.
+// test to the next (they only grow); it keeps no clauses or results.
 #pragma once
 
 #include "grounding/ground_program.hpp"
@@ -47,6 +47,88 @@ class SAT_ENGINE {
     // must be marked. A clause without atoms makes the set unsatisfiable.
     bool satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
                      std::span<const uint8_t> candidateMarks);
+
+  private:
+    // Stack heights before a decision or a look-ahead: undoing to a mark
+    // frees the variables, reactivates the clauses and restores the lengths
+    // recorded above it.
+    struct MARK {
+        uint32_t trail;
+        uint32_t satisfied;
+        uint32_t shortened;
+    };
+    // How a look-ahead measures a literal.
+    enum Measure { SHORTENED_CLAUSES, BINARY_WEIGHT };
+    // Outcome of looking ahead on one variable.
+    enum LookAhead { CANDIDATE, FORCED, FAILED };
+
+    // Search core (sat_engine.cpp).
+    bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
+              std::span<const uint8_t> candidateMarks);
+    void loadClauses(const CLAUSE_SET& clauses);
+    bool assign(uint32_t literal); // false on a conflict
+    bool propagate();              // the pending unit clauses; false on a conflict
+    bool assignAndPropagate(uint32_t literal) { return assign(literal) && propagate(); }
+    bool backtrack(); // false when no decision with an alternative is left
+    MARK mark() const;
+    void undoTo(const MARK& mark);
+    uint32_t variableOf(uint32_t literal) const {
+        return literal < variableCount_ ? literal : literal - variableCount_;
+    }
+    uint32_t complement(uint32_t literal) const {
+        return literal < variableCount_ ? literal + variableCount_ : literal - variableCount_;
+    }
+    bool isFree(uint32_t variable) const { return value_[variable] < 0; }
+    std::span<const uint32_t> occurrences(uint32_t literal) const {
+        return {occurrences_.data() + occurrenceStart_[literal],
+                occurrenceStart_[literal + 1] - occurrenceStart_[literal]};
+    }
+    std::span<const uint32_t> literalsOf(uint32_t clause) const {
+        return {literals_.data() + clauseStart_[clause],
+                clauseStart_[clause + 1] - clauseStart_[clause]};
+    }
+
+    // Choice of the branching variable (sat_lookahead.cpp). False when the
+    // current branch turned out to be inconsistent.
+    bool choose();
+    bool assignPureLiterals(); // recounts the occurrences of every free variable
+    LookAhead lookAhead(uint32_t variable, Measure measure);
+    bool probe(uint32_t literal, Measure measure, uint64_t& weight);
+    bool probeNewBinaryClauses(size_t newBinaryEnd);
+    uint64_t binaryWeight() const;
+    bool decide(); // branches on the best candidate, true first
+
+    uint32_t variableCount_ = 0;
+    uint32_t activeCount_ = 0; // clauses not yet satisfied
+
+    // Per ground atom: its variable (only entries of marked atoms are valid).
+    std::vector<uint32_t> variableOfAtom_;
+    // Literal codes: v for the positive literal of variable v, n + v for the negative.
+    std::vector<uint32_t> literals_; // clause literals, flat
+    std::vector<uint32_t>
+        clauseStart_;              // clause c is literals_[clauseStart_[c], clauseStart_[c + 1])
+    std::vector<uint8_t> active_;  // per clause: 1 while not satisfied
+    std::vector<uint32_t> length_; // per clause: literals not yet false
+    std::vector<uint32_t> occurrenceStart_; // per literal, into occurrences_
+    std::vector<uint32_t> occurrences_;     // clause indices, grouped by literal
+    std::vector<int8_t> value_;             // per variable: -1 free, 0 false, 1 true
+    std::vector<int8_t> alternative_;       // per variable: value still to try, -1 none
+    std::vector<uint32_t> binaryCount_;     // per literal: active binary clauses containing it
+    std::vector<uint32_t> longerCount_;     // per literal: active longer clauses containing it
+    std::vector<uint64_t> weight_;          // per literal: look-ahead measure of the last round
+
+    std::vector<uint32_t> trail_;     // assigned variables in order
+    std::vector<MARK> decisions_;     // per open decision: heights before it
+    std::vector<uint32_t> satisfied_; // clauses satisfied, in order
+    std::vector<uint32_t> shortened_; // clauses whose length was decremented, in order
+    std::vector<uint32_t> units_;     // clauses whose length became 1
+    size_t unitHead_ = 0;             // next unit clause to propagate
+
+    std::vector<uint32_t> candidates_; // variables whose look-ahead succeeded both ways
+    // Clauses whose length became 2 while trackNewBinary_ is set (look-ahead).
+    std::vector<uint32_t> newBinary_;
+    bool trackNewBinary_ = false;
+    uint64_t mostShortened_ = 0; // largest look-ahead side of this round, for the second level
 };
 
 } // namespace qor

@@ -1,0 +1,107 @@
+// The model checker's entry point: method selection, timing, the candidate
+// set, and the global check (with or without the founded pre-pass).
+#include "checking/model_checker.hpp"
+
+#include "driver/report.hpp"
+#include "driver/timer.hpp"
+
+#include <algorithm>
+
+namespace qor {
+
+namespace {
+
+double secondsOf(const TIMER& timer) {
+    return static_cast<double>(timer.seconds) + static_cast<double>(timer.microseconds) / 1e6;
+}
+
+} // namespace
+
+MODEL_CHECKER::MODEL_CHECKER(int method) : method_(method) {}
+
+bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GROUND_RULE> rules,
+                          bool programIsHCF, const DEPGRAPH& graph,
+                          std::span<const uint8_t> supportedTrueAtoms) {
+    if (method_ != MODEL_CHECK_GLOBAL && method_ != MODEL_CHECK_COMPONENTS &&
+        method_ != MODEL_CHECK_REDUCT && method_ != MODEL_CHECK_GLOBAL_NO_PASS)
+        internalError("model check");
+    values_ = values;
+    rules_ = rules;
+    programIsHCF_ = programIsHCF;
+    graph_ = &graph;
+    supportedTrueAtoms_ = supportedTrueAtoms;
+    if (inX_.size() < values.size()) inX_.resize(values.size(), 0);
+
+    TIMER timer;
+    timer.start();
+    bool passed = false;
+    switch (method_) {
+    case MODEL_CHECK_GLOBAL:
+        passed = checkGlobal(true);
+        break;
+    case MODEL_CHECK_COMPONENTS:
+        passed = checkComponents();
+        break;
+    case MODEL_CHECK_REDUCT:
+        passed = checkReduct();
+        break;
+    default:
+        passed = checkGlobal(false);
+        break;
+    }
+    timer.stop();
+    statistics_.worstCheckSeconds = std::max(statistics_.worstCheckSeconds, secondsOf(timer));
+    return passed;
+}
+
+bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
+    for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
+        if (isCandidate(atom)) addToX(atom);
+    }
+    ruleList_.clear();
+    for (const GROUND_RULE& rule : rules_)
+        ruleList_.push_back(&rule);
+    if (withPrePass) foundedPass(ruleList_);
+    bool passed = true;
+    if (xCount_ > 0) {
+        // In a head-cycle-free program an atom the pre-pass could not found
+        // is unfounded by itself.
+        if (withPrePass && (programIsHCF_ || graph_->isHCF())) {
+            passed = false;
+        } else {
+            passed = !unfoundedSetExists(ruleList_);
+        }
+    }
+    clearX();
+    return passed;
+}
+
+bool MODEL_CHECKER::isCandidate(GROUND_ATOM atom) const {
+    return isTrueOrMustBeTrue(values_[atom]) && !atomTable.atomOf(atom).isAggregate();
+}
+
+void MODEL_CHECKER::addToX(GROUND_ATOM atom) {
+    inX_[atom] = 1;
+    xAtoms_.push_back(atom);
+    ++xCount_;
+}
+
+void MODEL_CHECKER::clearX() {
+    for (GROUND_ATOM atom : xAtoms_)
+        inX_[atom] = 0;
+    xAtoms_.clear();
+    xCount_ = 0;
+}
+
+bool MODEL_CHECKER::runSatisfiabilityTest() {
+    TIMER timer;
+    timer.start();
+    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_,
+                                                    std::span(inX_).first(values_.size()));
+    timer.stop();
+    statistics_.worstInnerCheckSeconds =
+        std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));
+    return satisfiable;
+}
+
+} // namespace qor

@@ -1,0 +1,72 @@
+// The reduct-first check: after the founded pre-pass over all rules, every
+// rule that would yield a check clause becomes a rule of a small positive
+// program over the remaining candidate atoms (head: its true head atoms;
+// body: its positive body atoms still in X). The dependency graph of that
+// program isolates the head cycles, and each of its components is checked on
+// its own: by the founded pass where it has no head cycle, by the
+// satisfiability test where it has one.
+#include "checking/model_checker.hpp"
+
+#include <memory>
+
+namespace qor {
+
+bool MODEL_CHECKER::checkReduct() {
+    for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
+        if (isCandidate(atom)) addToX(atom);
+    }
+    ruleList_.clear();
+    for (const GROUND_RULE& rule : rules_)
+        ruleList_.push_back(&rule);
+    foundedPass(ruleList_);
+    const uint32_t remaining = xCount_;
+
+    reductRules_.clear();
+    for (const GROUND_RULE& rule : rules_) {
+        if (!yieldsClause(rule)) continue;
+        GROUND_RULE& reduced = reductRules_.emplace_back();
+        for (GROUND_ATOM atom : rule.head) {
+            if (isTrueOrMustBeTrue(values_[atom])) reduced.head.push_back(atom);
+        }
+        if (!rule.body) continue;
+        for (const GROUND_LITERAL& literal : rule.body->literals) {
+            if (literal.negative || !inX_[literal.atom]) continue;
+            if (!reduced.body) reduced.body = std::make_unique<GROUND_BODY>();
+            reduced.body->literals.push_back(literal);
+        }
+        if (reduced.body) reduced.body->computeFirstNegative();
+    }
+    clearX();
+    if (reductRules_.empty()) return remaining == 0;
+
+    std::vector<const GROUND_RULE*> pointers;
+    pointers.reserve(reductRules_.size());
+    for (const GROUND_RULE& rule : reductRules_)
+        pointers.push_back(&rule);
+    const DEPGRAPH reduct(std::move(pointers), {}, 0);
+    // Without a head cycle, the atoms left by the pre-pass are unfounded.
+    if (reduct.isHCF()) return false;
+
+    uint32_t covered = 0;
+    for (uint32_t c = 0; c < reduct.componentCount(); ++c) {
+        for (GROUND_ATOM atom : reduct.members(c))
+            addToX(atom);
+        covered += xCount_;
+        ruleList_.clear();
+        for (uint32_t rule : reduct.rules(c))
+            ruleList_.push_back(&reduct.groundRule(rule));
+        bool passed = false;
+        if (reduct.hcf(c)) {
+            foundedPass(ruleList_);
+            passed = xCount_ == 0;
+        } else {
+            passed = !unfoundedSetExists(ruleList_);
+        }
+        clearX();
+        if (!passed) return false;
+    }
+    // An atom of X in no rule of the reduced program has no support at all.
+    return covered >= remaining;
+}
+
+} // namespace qor

@@ -1,0 +1,166 @@
+// The search core of the satisfiability engine: loading the clauses, unit
+// propagation over clause lengths, and chronological backtracking. Clauses
+// are never visited for watching: a clause is satisfied or shortened only
+// through the occurrence lists of the literal just assigned, and both changes
+// are pushed on stacks so that a mark restores them.
+#include "checking/sat_engine.hpp"
+
+#include <cassert>
+
+namespace qor {
+
+bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
+                             std::span<const uint8_t> candidateMarks) {
+    if (!load(ruleClauses, constraintClauses, candidateMarks)) return false;
+    while (activeCount_ > 0) {
+        // Every assignment is propagated at once, so no unit clause is
+        // pending here; only a conflict leaves the loop body early.
+        if (!choose() && !backtrack()) return false;
+    }
+    return true;
+}
+
+bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
+                      std::span<const uint8_t> candidateMarks) {
+    if (variableOfAtom_.size() < candidateMarks.size())
+        variableOfAtom_.resize(candidateMarks.size());
+    variableCount_ = 0;
+    for (size_t atom = 0; atom < candidateMarks.size(); ++atom) {
+        if (candidateMarks[atom]) variableOfAtom_[atom] = variableCount_++;
+    }
+    const uint32_t n = variableCount_;
+
+    literals_.clear();
+    clauseStart_.assign(1, 0);
+    loadClauses(ruleClauses);
+    loadClauses(constraintClauses);
+    const auto clauseCount = static_cast<uint32_t>(clauseStart_.size() - 1);
+
+    // Occurrence lists by counting sort over the literal codes.
+    occurrenceStart_.assign(2 * size_t{n} + 1, 0);
+    for (uint32_t literal : literals_)
+        ++occurrenceStart_[literal + 1];
+    for (size_t i = 1; i < occurrenceStart_.size(); ++i)
+        occurrenceStart_[i] += occurrenceStart_[i - 1];
+    occurrences_.resize(literals_.size());
+    binaryCount_.assign(2 * size_t{n}, 0); // reused as fill positions
+    for (uint32_t c = 0; c < clauseCount; ++c) {
+        for (uint32_t literal : literalsOf(c))
+            occurrences_[occurrenceStart_[literal] + binaryCount_[literal]++] = c;
+    }
+    binaryCount_.assign(2 * size_t{n}, 0);
+    longerCount_.assign(2 * size_t{n}, 0);
+    weight_.assign(2 * size_t{n}, 0);
+
+    value_.assign(n, -1);
+    alternative_.assign(n, -1);
+    active_.assign(clauseCount, 1);
+    length_.resize(clauseCount);
+    activeCount_ = clauseCount;
+    trail_.clear();
+    decisions_.clear();
+    satisfied_.clear();
+    shortened_.clear();
+    units_.clear();
+    unitHead_ = 0;
+    newBinary_.clear();
+    trackNewBinary_ = false;
+
+    for (uint32_t c = 0; c < clauseCount; ++c) {
+        length_[c] = clauseStart_[c + 1] - clauseStart_[c];
+        if (length_[c] == 0) return false;
+        if (length_[c] == 1) units_.push_back(c);
+    }
+    return propagate();
+}
+
+void SAT_ENGINE::loadClauses(const CLAUSE_SET& clauses) {
+    for (uint32_t c = 0; c < clauses.size(); ++c) {
+        for (GROUND_ATOM atom : clauses.positive(c))
+            literals_.push_back(variableOfAtom_[atom]);
+        for (GROUND_ATOM atom : clauses.negative(c))
+            literals_.push_back(variableCount_ + variableOfAtom_[atom]);
+        clauseStart_.push_back(static_cast<uint32_t>(literals_.size()));
+    }
+}
+
+bool SAT_ENGINE::assign(uint32_t literal) {
+    const uint32_t variable = variableOf(literal);
+    assert(isFree(variable));
+    value_[variable] = literal < variableCount_ ? 1 : 0;
+    trail_.push_back(variable);
+    for (uint32_t c : occurrences(literal)) {
+        if (!active_[c]) continue;
+        active_[c] = 0;
+        --activeCount_;
+        satisfied_.push_back(c);
+    }
+    for (uint32_t c : occurrences(complement(literal))) {
+        if (!active_[c]) continue;
+        shortened_.push_back(c);
+        const uint32_t length = --length_[c];
+        if (length == 0) return false;
+        if (length == 1) units_.push_back(c);
+        if (length == 2 && trackNewBinary_) newBinary_.push_back(c);
+    }
+    return true;
+}
+
+bool SAT_ENGINE::propagate() {
+    while (unitHead_ < units_.size()) {
+        const uint32_t c = units_[unitHead_++];
+        if (!active_[c]) continue;
+        // An active clause of length 1 has exactly one literal that is not
+        // false, and it is not true either.
+        for (uint32_t literal : literalsOf(c)) {
+            if (!isFree(variableOf(literal))) continue;
+            if (!assign(literal)) {
+                units_.clear();
+                unitHead_ = 0;
+                return false;
+            }
+            break;
+        }
+    }
+    units_.clear();
+    unitHead_ = 0;
+    return true;
+}
+
+SAT_ENGINE::MARK SAT_ENGINE::mark() const {
+    return {static_cast<uint32_t>(trail_.size()), static_cast<uint32_t>(satisfied_.size()),
+            static_cast<uint32_t>(shortened_.size())};
+}
+
+void SAT_ENGINE::undoTo(const MARK& mark) {
+    for (size_t i = satisfied_.size(); i > mark.satisfied; --i)
+        active_[satisfied_[i - 1]] = 1;
+    activeCount_ += static_cast<uint32_t>(satisfied_.size() - mark.satisfied);
+    satisfied_.resize(mark.satisfied);
+    for (size_t i = shortened_.size(); i > mark.shortened; --i)
+        ++length_[shortened_[i - 1]];
+    shortened_.resize(mark.shortened);
+    for (size_t i = trail_.size(); i > mark.trail; --i)
+        value_[trail_[i - 1]] = -1;
+    trail_.resize(mark.trail);
+    units_.clear();
+    unitHead_ = 0;
+}
+
+bool SAT_ENGINE::backtrack() {
+    while (!decisions_.empty()) {
+        const MARK decision = decisions_.back();
+        decisions_.pop_back();
+        const uint32_t variable = trail_[decision.trail];
+        const int8_t alternative = alternative_[variable];
+        undoTo(decision);
+        if (alternative < 0) continue;
+        // The second value is forced under the remaining decisions: it is
+        // assigned at the enclosing level and has no alternative of its own.
+        alternative_[variable] = -1;
+        if (assignAndPropagate(alternative ? variable : variableCount_ + variable)) return true;
+    }
+    return false;
+}
+
+} // namespace qor

@@ -1,0 +1,174 @@
+#include "checking/sat_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace qor {
+namespace {
+
+// A clause as signed variable numbers: v + 1 for the positive literal of
+// variable v, -(v + 1) for the negative one.
+using Clause = std::vector<int>;
+
+// Backtracking over the variables in order, pruning at the first falsified
+// clause: slow, but obviously right.
+bool oracleSatisfiable(const std::vector<Clause>& clauses, int variables) {
+    std::vector<int> value(variables, -1);
+    auto falsified = [&] {
+        for (const Clause& clause : clauses) {
+            bool open = false;
+            for (int literal : clause) {
+                const int v = std::abs(literal) - 1;
+                if (value[v] < 0 || value[v] == (literal > 0 ? 1 : 0)) {
+                    open = true;
+                    break;
+                }
+            }
+            if (!open) return true;
+        }
+        return false;
+    };
+    auto solve = [&](auto&& self, int v) -> bool {
+        if (falsified()) return false;
+        if (v == variables) return true;
+        for (int choice : {1, 0}) {
+            value[v] = choice;
+            if (self(self, v + 1)) return true;
+        }
+        value[v] = -1;
+        return false;
+    };
+    return solve(solve, 0);
+}
+
+// Runs the engine on `clauses` with variable v standing for ground atom
+// 3v + 1, so that unmarked atoms lie between the variables. Clauses without
+// a positive literal go to the constraint-like set, as the model checker
+// stores them.
+bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses, int variables) {
+    std::vector<uint8_t> marks(3 * variables + 3, 0);
+    for (int v = 0; v < variables; ++v)
+        marks[3 * v + 1] = 1;
+    CLAUSE_SET ruleClauses;
+    CLAUSE_SET constraintClauses;
+    for (const Clause& clause : clauses) {
+        bool positive = false;
+        for (int literal : clause)
+            positive = positive || literal > 0;
+        CLAUSE_SET& target = positive ? ruleClauses : constraintClauses;
+        for (int literal : clause) {
+            if (literal > 0) target.addPositive(3 * (literal - 1) + 1);
+        }
+        for (int literal : clause) {
+            if (literal < 0) target.addNegative(3 * (-literal - 1) + 1);
+        }
+        target.closeClause();
+    }
+    return engine.satisfiable(ruleClauses, constraintClauses, marks);
+}
+
+TEST(SatEngine, SmallClauseSets) {
+    struct Case {
+        const char* name;
+        int variables;
+        std::vector<Clause> clauses;
+        bool satisfiable;
+    };
+    const std::vector<Case> cases = {
+        {"no clauses", 2, {}, true},
+        {"empty clause", 2, {{1, 2}, {}}, false},
+        {"unit and its complement", 1, {{1}, {-1}}, false},
+        {"head cycle check of a v b. a :- b. b :- a.",
+         2,
+         {{1, 2}, {-1, -2}, {1, -2}, {2, -1}},
+         false},
+        {"units chain into a conflict", 3, {{1}, {-1, 2}, {-2, 3}, {-3, -1}}, false},
+        {"only ternary clauses", 4, {{1, 2, 3}, {-1, -2, 4}, {-3, -4, 1}, {2, -3, -4}}, true},
+        {"all eight sign patterns over three variables",
+         3,
+         {{1, 2, 3},
+          {1, 2, -3},
+          {1, -2, 3},
+          {1, -2, -3},
+          {-1, 2, 3},
+          {-1, 2, -3},
+          {-1, -2, 3},
+          {-1, -2, -3}},
+         false},
+        {"seven of the eight patterns",
+         3,
+         {{1, 2, 3}, {1, 2, -3}, {1, -2, 3}, {1, -2, -3}, {-1, 2, 3}, {-1, 2, -3}, {-1, -2, 3}},
+         true},
+        {"tautology and duplicate literals", 2, {{1, -1}, {2, 2}, {-2, -2, 1}}, true},
+        {"pure literal satisfies everything", 3, {{1, 2}, {1, -3}, {1, 3, -2}}, true},
+    };
+    SAT_ENGINE engine;
+    for (const Case& c : cases) {
+        EXPECT_EQ(engineSatisfiable(engine, c.clauses, c.variables), c.satisfiable) << c.name;
+        EXPECT_EQ(oracleSatisfiable(c.clauses, c.variables), c.satisfiable) << c.name;
+    }
+}
+
+// Pigeon-hole formulas are unsatisfiable and need a real search tree: no
+// unit clause or pure literal at the start, every look-ahead succeeds.
+TEST(SatEngine, PigeonHole) {
+    SAT_ENGINE engine;
+    for (int holes = 1; holes <= 5; ++holes) {
+        for (int pigeons : {holes, holes + 1}) {
+            auto var = [&](int p, int h) { return p * holes + h + 1; };
+            std::vector<Clause> clauses;
+            for (int p = 0; p < pigeons; ++p) {
+                Clause some;
+                for (int h = 0; h < holes; ++h)
+                    some.push_back(var(p, h));
+                clauses.push_back(some);
+            }
+            for (int h = 0; h < holes; ++h) {
+                for (int p = 0; p < pigeons; ++p) {
+                    for (int q = p + 1; q < pigeons; ++q)
+                        clauses.push_back({-var(p, h), -var(q, h)});
+                }
+            }
+            EXPECT_EQ(engineSatisfiable(engine, clauses, pigeons * holes), pigeons == holes)
+                << pigeons << " pigeons, " << holes << " holes";
+        }
+    }
+}
+
+// Random clause sets of mixed lengths around the satisfiability threshold,
+// one engine for all of them so that work arrays left by a larger test must
+// not disturb a smaller one.
+TEST(SatEngine, AgreesWithBacktrackingOnRandomClauseSets) {
+    std::mt19937 random(20240611);
+    SAT_ENGINE engine;
+    int satisfiable = 0;
+    int unsatisfiable = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int variables = 1 + static_cast<int>(random() % 22);
+        const int clauseCount = static_cast<int>(random() % (5 * variables + 2));
+        std::vector<Clause> clauses;
+        for (int c = 0; c < clauseCount; ++c) {
+            // Mostly ternary clauses, some binary, few units and longer ones.
+            const unsigned pick = random() % 20;
+            const int length = pick == 0 ? 1 : pick < 5 ? 2 : pick < 18 ? 3 : 4;
+            Clause clause;
+            for (int i = 0; i < length; ++i) {
+                const int v = 1 + static_cast<int>(random() % variables);
+                clause.push_back(random() % 2 ? v : -v);
+            }
+            clauses.push_back(clause);
+        }
+        const bool expected = oracleSatisfiable(clauses, variables);
+        ASSERT_EQ(engineSatisfiable(engine, clauses, variables), expected) << "round " << round;
+        ++(expected ? satisfiable : unsatisfiable);
+    }
+    // The mix must exercise both answers substantially.
+    EXPECT_GT(satisfiable, 500);
+    EXPECT_GT(unsatisfiable, 500);
+}
+
+} // namespace
+} // namespace qor
