@@ -606,3 +606,15 @@ def to_peer(program):
         else:
             lines.append("%s :- %s." % (head, body))
     return "\n".join(lines) + "\n"
+
+
+def main():
+    """Translates the QOR programs named on the command line (or standard
+    input) into the peer's syntax on standard output."""
+    import sys
+    texts = [open(p).read() for p in sys.argv[1:]] or [sys.stdin.read()]
+    sys.stdout.write(to_peer(parse("\n".join(texts))))
+
+
+if __name__ == "__main__":
+    main()
