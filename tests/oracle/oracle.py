@@ -255,11 +255,13 @@ def known_files(directory):
 def known_exclusions(directory):
     """What the known failures keep out of the runs: random seeds
     ("% skip-random: MODE SEED"), options ("% skip-option: OPTION", which
-    drops every rotation entry that has it) and programs whose text matches a
-    regular expression ("% skip-pattern: REGEX")."""
+    drops every rotation entry that has it), programs whose text matches a
+    regular expression ("% skip-pattern: REGEX") and program files by name
+    ("% skip-file: NAME")."""
     seeds = set()
     options = set()
     patterns = []
+    files = set()
     for path in known_files(directory):
         with open(path) as f:
             for line in f:
@@ -270,7 +272,9 @@ def known_exclusions(directory):
                     options.update(line.split(":", 1)[1].split())
                 elif line.startswith("% skip-pattern:"):
                     patterns.append(re.compile(line.split(":", 1)[1].strip()))
-    return seeds, options, patterns
+                elif line.startswith("% skip-file:"):
+                    files.update(line.split(":", 1)[1].split())
+    return seeds, options, patterns, files
 
 
 def excluded(args, text):
@@ -311,9 +315,11 @@ def run_seeds(args, mode, case):
 
 
 def files_mode(args):
-    counts = {"pass": 0, "fail": 0, "pending": 0, "skip": 0}
+    counts = {"pass": 0, "fail": 0, "pending": 0, "skip": 0, "known": 0}
 
     def one(path):
+        if os.path.basename(path) in args.skip_files:
+            return Outcome("known")
         with open(path) as f:
             text = f.read()
         program = qorlang.parse(text)
@@ -331,8 +337,9 @@ def files_mode(args):
                     keep_failure(args.keep, os.path.splitext(name)[0], f.read(), None, outcome)
             elif args.verbose:
                 print("%s %s" % (outcome.status, name))
-    print("files: %d compared, %d not comparable yet (no search)" % (
-        counts["pass"] + counts["fail"], counts["pending"]))
+    print("files: %d compared, %d not comparable yet (no search), "
+          "%d left out for known failures" % (
+              counts["pass"] + counts["fail"], counts["pending"], counts["known"]))
     return counts
 
 
@@ -458,7 +465,8 @@ def main():
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_intermixed_args()
     args.peer_path = shutil.which(args.peer)
-    args.skip_seeds, args.skip_options, args.skip_patterns = known_exclusions(args.known)
+    (args.skip_seeds, args.skip_options, args.skip_patterns,
+     args.skip_files) = known_exclusions(args.known)
     if args.peer_path is None and args.mode != "brute":
         print("skipped: the peer solver %r is not installed" % args.peer)
         print("oracle: 0 passed, 0 failed, 1 skipped")

@@ -18,6 +18,7 @@ MAXGUARD = 2147483647
 
 AGGREGATES = ("#count", "#sum", "#times", "#min", "#max")
 COMPARISONS = ("==", "!=", "<", ">", "<=", ">=")
+GUARD_OPS = ("<", ">", "<=", ">=", "=")
 
 
 class Unsupported(Exception):
@@ -441,7 +442,7 @@ class Parser:
             return True
         if self.peek()[1] in ("#any", "#avg") or self.peek(2)[1] in ("#any", "#avg"):
             raise Unsupported("aggregate " + self.peek(2)[1])
-        return self.peek(2)[1] in AGGREGATES and self.peek(1)[1] in COMPARISONS + ("=",)
+        return self.peek(2)[1] in AGGREGATES and self.peek(1)[1] in GUARD_OPS
 
     def aggregate_literal(self):
         lower = upper = None
@@ -457,7 +458,7 @@ class Parser:
             else:
                 upper = (guard, op == ">=")
         func, terms, conj = self.aggregate()
-        if self.peek()[1] in COMPARISONS + ("=",) and self.peek()[0] == "op":
+        if self.peek()[1] in GUARD_OPS and self.peek()[0] == "op":
             op = self.next()[1]
             guard = self.term()
             if op == "=":
