@@ -59,8 +59,8 @@ class MODEL_CHECKER {
     bool checkComponents();             // method 1 (component_check.cpp)
     bool checkReduct();                 // method 5 (reduct_check.cpp)
 
-    // The candidate set X: marks in inX_, listed in
-    // xAtoms_ so that the marks can be cleared, xCount_ of them still set.
+    // The candidate set X: marks in inX_, listed in xAtoms_ so that the
+    // marks can be cleared; xCount_ of them are still set.
     void addToX(GROUND_ATOM atom);
     bool isCandidate(GROUND_ATOM atom) const; // true or MUST_BE_TRUE, not an aggregate
     void clearX();

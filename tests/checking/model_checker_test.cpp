@@ -1,9 +1,15 @@
 #include "checking/model_checker.hpp"
 
 #include "analysis/depgraph.hpp"
+#include "driver/options.hpp"
+#include "driver/report.hpp"
 #include "grounding/ground_program.hpp"
+#include "grounding/instantiator.hpp"
+#include "input/builder.hpp"
+#include "input/reader.hpp"
 #include "program/atom.hpp"
 #include "program/predicate.hpp"
+#include "program/store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +103,15 @@ class ModelCheckerTest : public ::testing::Test {
         // before the predicate table.
         groundProgram = GROUND_PROGRAM();
         atomTable = ATOM_TABLE();
+        program = PROGRAM();
         predicateTable = PREDICATE_TABLE();
         predicateTable.registerBuiltins();
+        constantTable = CONSTANT_TABLE();
+        integerTable = INTEGER_TABLE();
+        createDefaultObject();
+        options = OPTIONS();
+        inputPosition = INPUT_POSITION();
+        programBuilder = PROGRAM_BUILDER();
     }
 
     static bool check(MODEL_CHECKER& checker, const CANDIDATE& c, bool programIsHCF = false) {
@@ -211,6 +224,35 @@ TEST_F(ModelCheckerTest, StatisticsOfTheSatisfiabilityTests) {
     MODEL_CHECKER globalCycles(MODEL_CHECK_GLOBAL);
     EXPECT_TRUE(check(globalCycles, candidate("a* b c* d e* f")));
     EXPECT_EQ(globalCycles.statistics().maxInnerAtoms, 6u);
+}
+
+// Aggregate atoms are never candidates: a true aggregate atom in a body
+// counts as founded, like an atom decided outside the checked set.
+TEST_F(ModelCheckerTest, AggregateAtomsAreNotCandidates) {
+    ASSERT_EQ(readProgramText("q(1). q(2). p(X) :- q(X), not r(X). r(X) :- q(X), not p(X). "
+                              "c :- #count{X : p(X)} >= 2."),
+              PARSE_OK);
+    const DEPGRAPH order(program.rules, {}, 65537);
+    INSTANTIATOR instantiator(order);
+    ASSERT_TRUE(instantiator.ground());
+    std::vector<TruthValue> values(atomTable.size(), FALSE);
+    std::vector<uint8_t> supported(atomTable.size(), 0);
+    bool aggregate = false;
+    for (GROUND_ATOM atom = 0; atom < atomTable.size(); ++atom) {
+        std::ostringstream text;
+        printGroundAtom(text, atom);
+        if (text.str().rfind("r(", 0) == 0) continue;
+        values[atom] = TRUE;
+        supported[atom] = text.str().rfind("p(", 0) == 0;
+        aggregate = aggregate || atomTable.atomOf(atom).isAggregate();
+    }
+    ASSERT_TRUE(aggregate);
+    const DEPGRAPH graph(groundProgram.rules, groundProgram.constraints, 0);
+    for (int method : METHODS) {
+        MODEL_CHECKER checker(method);
+        EXPECT_TRUE(checker.check(values, groundProgram.rules, false, graph, supported))
+            << "method " << method;
+    }
 }
 
 TEST_F(ModelCheckerTest, UnknownMethodIsAnInternalError) {
