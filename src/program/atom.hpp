@@ -59,6 +59,10 @@ class ATOM {
   private:
     void release();
     uint32_t predicate_ = 0;
+    // Whether data_ holds an AGGREGATE_ATOM. Kept beside the pointer (it fits
+    // the padding) so that copying, reading arguments and destruction never
+    // consult the predicate table, which may already be gone at process exit.
+    bool aggregateRecord_ = false;
     // Ordinary atom: null, or a block of 1 + n TERMs whose first word holds n.
     // Aggregate atom: the owned AGGREGATE_ATOM.
     void* data_ = nullptr;
