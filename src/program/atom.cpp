@@ -51,18 +51,21 @@ ATOM::ATOM(uint32_t predicate, std::span<const TERM> args)
     : predicate_(predicate), data_(newTermBlock(args)) {}
 
 ATOM::ATOM(std::string_view functionName, AGGREGATE_ATOM* record)
-    : predicate_(internOrExit(functionName, 0, PREDICATE_AGGREGATE)), data_(record) {}
+    : predicate_(internOrExit(functionName, 0, PREDICATE_AGGREGATE)), aggregateRecord_(true),
+      data_(record) {}
 
-ATOM::ATOM(const ATOM& other) : predicate_(other.predicate_) {
+ATOM::ATOM(const ATOM& other)
+    : predicate_(other.predicate_), aggregateRecord_(other.aggregateRecord_) {
     if (!other.data_) return;
-    if (other.isAggregate()) {
+    if (aggregateRecord_) {
         data_ = new AGGREGATE_ATOM(other.aggregate());
     } else {
         data_ = newTermBlock(other.arguments());
     }
 }
 
-ATOM::ATOM(ATOM&& other) noexcept : predicate_(other.predicate_), data_(other.data_) {
+ATOM::ATOM(ATOM&& other) noexcept
+    : predicate_(other.predicate_), aggregateRecord_(other.aggregateRecord_), data_(other.data_) {
     other.data_ = nullptr;
 }
 
@@ -70,6 +73,7 @@ ATOM& ATOM::operator=(const ATOM& other) {
     if (this != &other) {
         ATOM copy(other);
         std::swap(predicate_, copy.predicate_);
+        std::swap(aggregateRecord_, copy.aggregateRecord_);
         std::swap(data_, copy.data_);
     }
     return *this;
@@ -79,6 +83,7 @@ ATOM& ATOM::operator=(ATOM&& other) noexcept {
     if (this != &other) {
         release();
         predicate_ = other.predicate_;
+        aggregateRecord_ = other.aggregateRecord_;
         data_ = other.data_;
         other.data_ = nullptr;
     }
@@ -91,7 +96,7 @@ ATOM::~ATOM() {
 
 void ATOM::release() {
     if (!data_) return;
-    if (isAggregate()) {
+    if (aggregateRecord_) {
         delete static_cast<AGGREGATE_ATOM*>(data_);
     } else {
         ::operator delete(data_);
@@ -104,12 +109,12 @@ bool ATOM::isAggregate() const {
 }
 
 std::span<const TERM> ATOM::arguments() const {
-    if (!data_ || isAggregate()) return {};
+    if (!data_ || aggregateRecord_) return {};
     return termsOf(data_);
 }
 
 std::span<TERM> ATOM::arguments() {
-    if (!data_ || isAggregate()) return {};
+    if (!data_ || aggregateRecord_) return {};
     auto* block = static_cast<TERM*>(data_);
     return {block + 1, block[0].kind};
 }
@@ -166,8 +171,19 @@ void ATOM::print(std::ostream& out) const {
         return;
     }
     const std::string& name = predicateTable.name(predicate_);
-    out.write(name.data(), static_cast<std::streamsize>(name.size()));
     auto args = arguments();
+    // Comparisons print infix ("X < Y"), as they are usually written; the
+    // reader accepts both forms.
+    if (isComparisonBuiltin(predicate_) && args.size() == 2 &&
+        predicateTable.kind(predicate_) == PREDICATE_BUILTIN) {
+        qor::print(out, args[0]);
+        out.put(' ');
+        out.write(name.data(), static_cast<std::streamsize>(name.size()));
+        out.put(' ');
+        qor::print(out, args[1]);
+        return;
+    }
+    out.write(name.data(), static_cast<std::streamsize>(name.size()));
     if (args.empty()) return;
     out.put('(');
     qor::print(out, args);

@@ -87,7 +87,7 @@ TEST_F(RewritingTest, BasicRewriting) {
          true, true, false, "", ":- .\n:- b.\n", false, false, true},
         {"-ORb- changes nothing but sets the flags",
          "a :- b, not c. :- x. p(X) :- q(X), X < 3. q(1).", false, true, false,
-         "a :- b, not c.\np(_0) :- q(_0), <(_0,3).\n", ":- x.\n", true, false, false},
+         "a :- b, not c.\np(_0) :- q(_0), _0 < 3.\n", ":- x.\n", true, false, false},
         {"built-ins and aggregates in every kind of statement",
          "q(1). p(N) :- q(N), N = #count{X : q(X)}. :- q(X), not 1 <= #sum{Y : q(Y)}.", true, true,
          false, "p(_0) :- q(_0), _0 <= #count{_1 : q(_1)} <= _0.\n",
@@ -123,7 +123,7 @@ TEST_F(RewritingTest, Projection) {
          "\"_q,2\"(_0) :- q(_0,_1).\n",
          ""},
         {"a single joined literal is left alone", "p(X) :- q(X,Y), X < 3.",
-         "p(_0) :- q(_0,_1), <(_0,3).\n", ""},
+         "p(_0) :- q(_0,_1), _0 < 3.\n", ""},
         {"constants, repeated local and repeated kept variables", "p(X) :- q(X,a,Y,Y,3,X), r(X).",
          "p(_0) :- \"_q,[2=a],3,4=3,[5=int[3]],[6=1]\"(_0,_0), r(_0).\n"
          "\"_q,[2=a],3,4=3,[5=int[3]],[6=1]\"(_0,_0) :- q(_0,a,_1,_1,3,_0).\n",
@@ -134,7 +134,7 @@ TEST_F(RewritingTest, Projection) {
          "p :- q(X,Y), r(Y), X <= #count{Z : s(Z)}.\n"
          "p :- q(X,Y), r(Y), 1 <= #count{Z : v(X,Z)}.",
          "p :- q(_0,_1), r(_1), not t(_0).\n"
-         "p :- q(_0,_1), u(_1,_2), !=(_0,_2).\n"
+         "p :- q(_0,_1), u(_1,_2), _0 != _2.\n"
          "p :- q(_0,_1), r(_1), _0 <= #count{_2 : s(_2)} <= 2147483647.\n"
          "aux#~18_0_1|2(_0,_2) :- v(_0,_2).\n"
          "p :- q(_0,_1), r(_1), 1 <= #count{_2 : aux#~18_0_1|2(_0,_2)} <= 2147483647.\n",
@@ -142,23 +142,23 @@ TEST_F(RewritingTest, Projection) {
         {"a built-in over the projected literal's variables moves into its rule",
          "p(X) :- q(X,Y,Z), r(X), Z < 3.",
          "p(_0) :- \"_q,2<,3,[2=int[3]]\"(_0,_2), r(_0).\n"
-         "\"_q,2<,3,[2=int[3]]\"(_0,_2) :- <(_2,3), q(_0,_1,_2).\n",
+         "\"_q,2<,3,[2=int[3]]\"(_0,_2) :- _2 < 3, q(_0,_1,_2).\n",
          ""},
         {"a built-in filter without local variables", "p(X,Y) :- q(X,Y), r(Y), X < 3.",
          "p(_0,_1) :- \"_q<,1,[2=int[3]]\"(_0,_1), r(_1).\n"
-         "\"_q<,1,[2=int[3]]\"(_0,_1) :- <(_0,3), q(_0,_1).\n",
+         "\"_q<,1,[2=int[3]]\"(_0,_1) :- _0 < 3, q(_0,_1).\n",
          ""},
         {"the short encoding precedes every absorbed built-in",
          "p(X) :- q(X,a,X), r(X), X < 3, X != 5.",
          "p(_0) :- \"_q,[2=a],[3=1]<,3,[2=int[3]],[2=a],[3=1]!=,3,[2=int[5]]\"(_0,a,_0), r(_0).\n"
          "\"_q,[2=a],[3=1]<,3,[2=int[3]],[2=a],[3=1]!=,3,[2=int[5]]\"(_0,a,_0) :- "
-         "<(_0,3), !=(_0,5), q(_0,a,_0).\n",
+         "_0 < 3, _0 != 5, q(_0,a,_0).\n",
          ""},
         {"projections by local variables come before built-in filters",
          "p(X,Z) :- r(X,Z), Z < 3, q(X,Y).",
          "p(_0,_1) :- \"_q,2\"(_0), \"_r<,2,[2=int[3]]\"(_0,_1).\n"
          "\"_q,2\"(_0) :- q(_0,_2).\n"
-         "\"_r<,2,[2=int[3]]\"(_0,_1) :- <(_1,3), r(_0,_1).\n",
+         "\"_r<,2,[2=int[3]]\"(_0,_1) :- _1 < 3, r(_0,_1).\n",
          ""},
         {"equal projections share one auxiliary rule",
          "p(X) :- q(X,Y), r(X).\n"
@@ -168,7 +168,7 @@ TEST_F(RewritingTest, Projection) {
          "s(_0) :- \"_q,2\"(_0), t(_0).\n"
          "\"_q,2\"(_0) :- q(_0,_1).\n",
          ":- \"_q,2\"(_0), t(_0).\n"},
-        {"ground rules are not projected", "a :- b(1), c(2), 1 < 2.", "a :- b(1), c(2), <(1,2).\n",
+        {"ground rules are not projected", "a :- b(1), c(2), 1 < 2.", "a :- b(1), c(2), 1 < 2.\n",
          ""},
     };
     for (const ProjectionCase& c : cases) {
@@ -188,7 +188,7 @@ TEST_F(RewritingTest, NegatedBuiltinIsAbsorbedAfterItsLiteral) {
     projectRule(0);
     EXPECT_EQ(rules(), "p(_0) :- \"_q,2<,3,[2=int[3]]_>,3,[2=int[5]]\"(_0,_2), r(_0).\n"
                        "\"_q,2<,3,[2=int[3]]_>,3,[2=int[5]]\"(_0,_2) :- "
-                       "<(_2,3), q(_0,_1,_2), not >(_2,5).\n");
+                       "_2 < 3, q(_0,_1,_2), not _2 > 5.\n");
 }
 
 TEST_F(RewritingTest, ProjectedConstraintIsNoLongerGenerated) {

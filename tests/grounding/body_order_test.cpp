@@ -34,15 +34,15 @@ struct ORDER_CASE {
 
 const ORDER_CASE GREEDY_CASES[] = {
     {"a comparison waits for the literals that bind it", "n(1). n(2). p(X,Y) :- X < Y, n(X), n(Y).",
-     "n(_0), n(_1), <(_0,_1)"},
+     "n(_0), n(_1), _0 < _1"},
     {"a literal with all arguments bound comes before one that binds",
-     "r(1,2). n(1). n(2). q(X) :- r(X,Y), n(Z), n(X), Z < X.", "r(_0,_1), n(_0), n(_2), <(_2,_0)"},
+     "r(1,2). n(1). n(2). q(X) :- r(X,Y), n(Z), n(X), Z < X.", "r(_0,_1), n(_0), n(_2), _2 < _0"},
     {"a negated literal follows as soon as its variables are bound",
      "r(1,2). n(1). s(1). s(2). q(X,Z) :- r(X,Y), s(Z), not n(Y), Z != X.",
-     "r(_0,_2), not n(_2), s(_1), !=(_1,_0)"},
+     "r(_0,_2), not n(_2), s(_1), _1 != _0"},
     {"independent literals go last, in reverse order",
      "a(1). b(1). c(1,1). c(2,1). p(X,Y,Z) :- a(X), b(Y), c(Z,W), W < 3.",
-     "c(_2,_3), <(_3,3), b(_1), a(_0)"},
+     "c(_2,_3), _3 < 3, b(_1), a(_0)"},
     {"the join variable makes the larger literal cheaper",
      "r(1,1). r(1,2). r(2,1). r(2,2). s(1). s(2). s(3). t(1). t(2). t(3). t(4). "
      "p(X) :- t(Y), s(X), r(X,Y).",
@@ -117,12 +117,12 @@ TEST_F(WrittenAndSimpleOrderTest, SimpleOrderMovesBuiltinsBehindTheirBinders) {
     // literal after which enough of its arguments are bound: the addition
     // needs one of its two variables, the comparison both. Negated literals
     // stay behind the positive ones.
-    EXPECT_EQ(order(1), "n(_0) n(_1) !=(_0,_1) +(_2,1,_1) n(_2) not q(_1) ");
+    EXPECT_EQ(order(1), "n(_0) n(_1) _0 != _1 +(_2,1,_1) n(_2) not q(_1) ");
 }
 
 TEST_F(WrittenAndSimpleOrderTest, WrittenOrderKeepsThePositiveLiteralsFirst) {
     read("n(1). m(1). p(X) :- n(X), not q(X), m(X), X != 2.");
-    EXPECT_EQ(order(0), "n(_0) m(_0) !=(_0,2) not q(_0) ");
+    EXPECT_EQ(order(0), "n(_0) m(_0) _0 != 2 not q(_0) ");
 }
 
 TEST_F(WrittenAndSimpleOrderTest, IndependentLiteralsTrailInReverse) {

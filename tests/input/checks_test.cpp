@@ -305,16 +305,16 @@ TEST_F(ChecksTest, EqualitiesPropagateInBodyOrder) {
         const char* text;
         std::vector<std::string> rules;
     } cases[] = {
-        {"h(X) :- q(X), X == a.", {"h(a) :- q(a), ==(a,a)."}},
-        {"h(X) :- 3 = X, not r(X).", {"h(3) :- ==(3,3), not r(3)."}},
-        {"h(X) :- X == a, X == b.", {"h(a) :- ==(a,a), ==(a,b)."}},
-        {"h(X) :- q(X), X == Y, Y == a.", {"h(_0) :- q(_0), ==(_0,a), ==(a,a)."}},
+        {"h(X) :- q(X), X == a.", {"h(a) :- q(a), a == a."}},
+        {"h(X) :- 3 = X, not r(X).", {"h(3) :- 3 == 3, not r(3)."}},
+        {"h(X) :- X == a, X == b.", {"h(a) :- a == a, a == b."}},
+        {"h(X) :- q(X), X == Y, Y == a.", {"h(_0) :- q(_0), _0 == a, a == a."}},
         // Into the guards and the auxiliary atom of an aggregate.
         {"h(Y) :- Y == c, 1 < #count{X : e7(X, Y)}.",
          {"aux#~{e7}_0_1|2(_0,_1) :- e7(_1,_0).",
-          "h(c) :- ==(c,c), 2 <= #count{_1 : aux#~{e7}_0_1|2(c,_1)} <= 2147483647."}},
+          "h(c) :- c == c, 2 <= #count{_1 : aux#~{e7}_0_1|2(c,_1)} <= 2147483647."}},
         {"h(N) :- N == 2, N = #count{X : r(X)}.",
-         {"h(2) :- ==(2,2), 2 <= #count{_1 : r(_1)} <= 2."}},
+         {"h(2) :- 2 == 2, 2 <= #count{_1 : r(_1)} <= 2."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
