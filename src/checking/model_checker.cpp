@@ -96,8 +96,7 @@ void MODEL_CHECKER::clearX() {
 bool MODEL_CHECKER::runSatisfiabilityTest() {
     TIMER timer;
     timer.start();
-    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_,
-                                                    std::span(inX_).first(values_.size()));
+    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_);
     timer.stop();
     statistics_.worstInnerCheckSeconds =
         std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));

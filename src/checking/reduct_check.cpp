@@ -3,8 +3,8 @@
 // program over the remaining candidate atoms (head: its true head atoms;
 // body: its positive body atoms still in X). The dependency graph of that
 // program isolates the head cycles, and each of its components is checked on
-// its own: by the founded pass where it has no head cycle, by the
-// satisfiability test where it has one.
+// its own, as in the per-component check: the founded pass, then, where the
+// component has a head cycle, the satisfiability test on what is left.
 #include "checking/model_checker.hpp"
 
 #include <memory>
@@ -55,13 +55,9 @@ bool MODEL_CHECKER::checkReduct() {
         ruleList_.clear();
         for (uint32_t rule : reduct.rules(c))
             ruleList_.push_back(&reduct.groundRule(rule));
-        bool passed = false;
-        if (reduct.hcf(c)) {
-            foundedPass(ruleList_);
-            passed = xCount_ == 0;
-        } else {
-            passed = !unfoundedSetExists(ruleList_);
-        }
+        foundedPass(ruleList_);
+        bool passed = xCount_ == 0;
+        if (!passed && !reduct.hcf(c)) passed = !unfoundedSetExists(ruleList_);
         clearX();
         if (!passed) return false;
     }

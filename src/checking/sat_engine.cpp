@@ -5,13 +5,13 @@
 // are pushed on stacks so that a mark restores them.
 #include "checking/sat_engine.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 namespace qor {
 
-bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
-                             std::span<const uint8_t> candidateMarks) {
-    if (!load(ruleClauses, constraintClauses, candidateMarks)) return false;
+bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses) {
+    if (!load(ruleClauses, constraintClauses)) return false;
     while (activeCount_ > 0) {
         // Every assignment is propagated at once, so no unit clause is
         // pending here; only a conflict leaves the loop body early.
@@ -20,14 +20,18 @@ bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& co
     return true;
 }
 
-bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
-                      std::span<const uint8_t> candidateMarks) {
-    if (variableOfAtom_.size() < candidateMarks.size())
-        variableOfAtom_.resize(candidateMarks.size());
-    variableCount_ = 0;
-    for (size_t atom = 0; atom < candidateMarks.size(); ++atom) {
-        if (candidateMarks[atom]) variableOfAtom_[atom] = variableCount_++;
-    }
+bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses) {
+    // Only the atoms of the previous test have a variable number: resetting
+    // them keeps the cost of a test independent of the size of the atom table.
+    for (GROUND_ATOM atom : atomOfVariable_)
+        variableOfAtom_[atom] = NO_VARIABLE;
+    atomOfVariable_.clear();
+    collectVariables(ruleClauses);
+    collectVariables(constraintClauses);
+    std::sort(atomOfVariable_.begin(), atomOfVariable_.end());
+    variableCount_ = static_cast<uint32_t>(atomOfVariable_.size());
+    for (uint32_t v = 0; v < variableCount_; ++v)
+        variableOfAtom_[atomOfVariable_[v]] = v;
     const uint32_t n = variableCount_;
 
     literals_.clear();
@@ -72,6 +76,22 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
         if (length_[c] == 1) units_.push_back(c);
     }
     return propagate();
+}
+
+void SAT_ENGINE::collectVariables(const CLAUSE_SET& clauses) {
+    auto collect = [this](std::span<const GROUND_ATOM> atoms) {
+        for (GROUND_ATOM atom : atoms) {
+            if (atom >= variableOfAtom_.size())
+                variableOfAtom_.resize(atom + size_t{1}, NO_VARIABLE);
+            if (variableOfAtom_[atom] != NO_VARIABLE) continue;
+            variableOfAtom_[atom] = 0; // numbered once all atoms are known
+            atomOfVariable_.push_back(atom);
+        }
+    };
+    for (uint32_t c = 0; c < clauses.size(); ++c) {
+        collect(clauses.positive(c));
+        collect(clauses.negative(c));
+    }
 }
 
 void SAT_ENGINE::loadClauses(const CLAUSE_SET& clauses) {

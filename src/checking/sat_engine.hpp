@@ -42,11 +42,10 @@ class CLAUSE_SET {
 class SAT_ENGINE {
   public:
     // Whether the rule-like clauses and the constraint-like clauses (read in
-    // that order) have a common model. The variables are the atoms marked in
-    // `candidateMarks` (one byte per ground atom); every atom of a clause
-    // must be marked. A clause without atoms makes the set unsatisfiable.
-    bool satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
-                     std::span<const uint8_t> candidateMarks);
+    // that order) have a common model. The variables are the atoms occurring
+    // in the clauses, numbered in increasing atom order. A clause without
+    // atoms makes the set unsatisfiable.
+    bool satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
 
   private:
     // Stack heights before a decision or a look-ahead: undoing to a mark
@@ -63,8 +62,8 @@ class SAT_ENGINE {
     enum LookAhead { CANDIDATE, FORCED, FAILED };
 
     // Search core (sat_engine.cpp).
-    bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
-              std::span<const uint8_t> candidateMarks);
+    bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
+    void collectVariables(const CLAUSE_SET& clauses);
     void loadClauses(const CLAUSE_SET& clauses);
     bool assign(uint32_t literal); // false on a conflict
     bool propagate();              // the pending unit clauses; false on a conflict
@@ -101,8 +100,12 @@ class SAT_ENGINE {
     uint32_t variableCount_ = 0;
     uint32_t activeCount_ = 0; // clauses not yet satisfied
 
-    // Per ground atom: its variable (only entries of marked atoms are valid).
+    static constexpr uint32_t NO_VARIABLE = UINT32_MAX;
+
+    // Per ground atom: its variable, or NO_VARIABLE for atoms in no clause
+    // of the current test. Sized to the largest atom seen so far.
     std::vector<uint32_t> variableOfAtom_;
+    std::vector<GROUND_ATOM> atomOfVariable_; // the atoms of the current test, in order
     // Literal codes: v for the positive literal of variable v, n + v for the negative.
     std::vector<uint32_t> literals_; // clause literals, flat
     std::vector<uint32_t>

@@ -45,13 +45,9 @@ bool oracleSatisfiable(const std::vector<Clause>& clauses, int variables) {
 }
 
 // Runs the engine on `clauses` with variable v standing for ground atom
-// 3v + 1, so that unmarked atoms lie between the variables. Clauses without
-// a positive literal go to the constraint-like set, as the model checker
-// stores them.
-bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses, int variables) {
-    std::vector<uint8_t> marks(3 * variables + 3, 0);
-    for (int v = 0; v < variables; ++v)
-        marks[3 * v + 1] = 1;
+// 3v + 1, so that the atoms are not dense. Clauses without a positive
+// literal go to the constraint-like set, as the model checker stores them.
+bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses) {
     CLAUSE_SET ruleClauses;
     CLAUSE_SET constraintClauses;
     for (const Clause& clause : clauses) {
@@ -67,7 +63,7 @@ bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses, i
         }
         target.closeClause();
     }
-    return engine.satisfiable(ruleClauses, constraintClauses, marks);
+    return engine.satisfiable(ruleClauses, constraintClauses);
 }
 
 TEST(SatEngine, SmallClauseSets) {
@@ -107,7 +103,7 @@ TEST(SatEngine, SmallClauseSets) {
     };
     SAT_ENGINE engine;
     for (const Case& c : cases) {
-        EXPECT_EQ(engineSatisfiable(engine, c.clauses, c.variables), c.satisfiable) << c.name;
+        EXPECT_EQ(engineSatisfiable(engine, c.clauses), c.satisfiable) << c.name;
         EXPECT_EQ(oracleSatisfiable(c.clauses, c.variables), c.satisfiable) << c.name;
     }
 }
@@ -132,7 +128,7 @@ TEST(SatEngine, PigeonHole) {
                         clauses.push_back({-var(p, h), -var(q, h)});
                 }
             }
-            EXPECT_EQ(engineSatisfiable(engine, clauses, pigeons * holes), pigeons == holes)
+            EXPECT_EQ(engineSatisfiable(engine, clauses), pigeons == holes)
                 << pigeons << " pigeons, " << holes << " holes";
         }
     }
@@ -162,7 +158,7 @@ TEST(SatEngine, AgreesWithBacktrackingOnRandomClauseSets) {
             clauses.push_back(clause);
         }
         const bool expected = oracleSatisfiable(clauses, variables);
-        ASSERT_EQ(engineSatisfiable(engine, clauses, variables), expected) << "round " << round;
+        ASSERT_EQ(engineSatisfiable(engine, clauses), expected) << "round " << round;
         ++(expected ? satisfiable : unsatisfiable);
     }
     // The mix must exercise both answers substantially.
