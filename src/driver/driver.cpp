@@ -13,6 +13,7 @@
 #include "input/reader.hpp"
 #include "program/predicate.hpp"
 #include "program/store.hpp"
+#include "search/model_generator.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -273,10 +274,59 @@ void fillHeuristicDefaults() {
     }
 }
 
-[[noreturn]] void searchAnswerSets() {
+// Head-cycle-freeness is known only for a ground program more than three
+// times the size of the non-ground one, where the non-ground graph answers
+// it cheaply (a non-ground program without head cycles has a ground
+// instantiation without them); otherwise the model generator's checks
+// decide on the ground graph.
+bool knownHeadCycleFree() {
+    if (3 * program.rules.size() >= groundProgram.rules.size()) return false;
+    const DEPGRAPH depgraph(program.rules, {}, DEPGRAPH_PREDICATES);
+    return depgraph.isHCF();
+}
+
+ANSWER_SET_CALLBACK answerSetCallback() {
+    if (options.frontEnd == FRONTEND_ANSWER_SETS) return printPlainAnswerSet;
+    return [](MODEL_GENERATOR&, const INTERPRETATION&, const ASSIGNMENT&) -> bool {
+        internalError("brave and cautious verdicts not available");
+    };
+}
+
+// Hands the ground program to the model generator and lets it enumerate
+// the answer sets through the callback of the front-end.
+[[noreturn]] void searchAnswerSets(const LEVEL_COSTS& costs, bool usesAggregates) {
+    if (options.frontEnd == FRONTEND_SQL) internalError("SQL front-end not available");
+    const bool headCycleFree = knownHeadCycleFree();
     fillHeuristicDefaults();
     phaseTimers.total.stop();
-    internalError("model generation not available");
+    MODEL_GENERATOR_CONFIGURATION configuration;
+    configuration.rules = groundProgram.rules;
+    configuration.constraints = groundProgram.constraints;
+    configuration.weakConstraints = groundProgram.weakConstraints;
+    configuration.factsDerivedTrue = &groundProgram.I;
+    configuration.maxModels = options.maxModels;
+    configuration.costBound = costs.bound;
+    configuration.flags = (headCycleFree ? MG_HEAD_CYCLE_FREE : 0u) |
+                          (options.OM ? MG_MODEL_CHECK : 0u) | (options.GUS ? MG_GUS : 0u);
+    configuration.answerSetCallback = answerSetCallback();
+    // The rewriting's flag, or aggregate atoms that grounding produced all the same.
+    configuration.hasAggregates = usesAggregates || !sharedAggregateFunctions.empty();
+    configuration.initialCost = costs.violated;
+    configuration.hasWeakConstraints =
+        !groundProgram.weakConstraints.empty() || !groundProgram.violatedWeakConstraints.empty();
+    configuration.inputHadWeakConstraints = !program.weakConstraints.empty();
+    configuration.wctrace = options.wctrace;
+    configuration.costBoundGiven = options.costBoundGiven;
+    configuration.levels = groundProgram.maxLevel;
+    configuration.negPts = options.negPts;
+    configuration.forwardPartialChecks = options.OPf;
+    configuration.modelCheckMethod = options.OMm;
+    configuration.statsLevel = options.stats;
+    MODEL_GENERATOR generator(std::move(configuration));
+    if (options.det) internalError("deterministic consequences not available");
+    if (options.wellFounded) internalError("well-founded model not available");
+    generator.run();
+    finish(0);
 }
 
 // Without ground rules the facts are the only candidate. A ground constraint
@@ -306,14 +356,15 @@ void fillHeuristicDefaults() {
 
 // -instantiate prints the ground program; an inconsistent program has no
 // answer set; otherwise a search runs unless the facts alone decide.
-[[noreturn]] void outputAndSearch(bool inconsistent, LEVEL_COSTS& costs) {
+[[noreturn]] void outputAndSearch(bool inconsistent, LEVEL_COSTS& costs, bool usesAggregates) {
     if (options.instantiate) {
         printInstantiation(std::cout);
         phaseTimers.total.stop();
         finish(0);
     }
     if (inconsistent) endWithoutAnswerSets();
-    if (!groundProgram.rules.empty() || options.wellFounded) searchAnswerSets();
+    if (!groundProgram.rules.empty() || options.wellFounded)
+        searchAnswerSets(costs, usesAggregates);
     answerWithFacts(costs);
 }
 
@@ -351,7 +402,7 @@ int run(int argc, char** argv) {
         printDependencyGraphs(std::cout);
         exitNow(0);
     }
-    outputAndSearch(inconsistent, costs);
+    outputAndSearch(inconsistent, costs, rewriting.usesAggregates);
 }
 
 void finish(int status) {

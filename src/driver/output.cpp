@@ -293,6 +293,45 @@ void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost) {
     out << '\n';
 }
 
+bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION&,
+                         const ASSIGNMENT& model) {
+    std::ostream& out = std::cout;
+    const MODEL_GENERATOR_CONFIGURATION& configuration = generator.configuration();
+    MODEL_GENERATOR_STATISTICS& statistics = generator.statistics();
+    const bool weak = configuration.inputHadWeakConstraints;
+    const bool final = generator.modelIsFinal();
+    if (!options.silent && statistics.answerSetsPrinted != 0) out << '\n';
+    if (weak) {
+        if (final && !configuration.costBoundGiven) {
+            out << "Best model: ";
+        } else if (configuration.wctrace) {
+            out << "Current model [maybe not optimal]: ";
+        }
+    }
+    // Reused from one answer set to the next.
+    static std::vector<GROUND_ATOM> trueAtoms;
+    trueAtoms.clear();
+    for (GROUND_ATOM atom = 0; atom < model.size(); ++atom) {
+        if (isTrue(model.value(atom))) trueAtoms.push_back(atom);
+    }
+    printAnswerSet(out, trueAtoms);
+    out << '\n';
+    bool goOn = true;
+    if (final) {
+        ++statistics.answerSetsPrinted;
+        if (statistics.answerSetsPrinted == 1) generator.timers().firstAnswerSet.stop();
+        if (configuration.maxModels != 0 &&
+            static_cast<int64_t>(statistics.answerSetsPrinted) == configuration.maxModels)
+            goOn = false;
+    }
+    if (weak) {
+        out << "Cost ([Weight:Level]): ";
+        printCost(out, model.cost());
+        out << '\n';
+    }
+    return goOn;
+}
+
 void printOwedQueryVerdicts() {
     // Verdicts are owed only after a search over a prepared query.
     if (program.query) internalError("brave and cautious verdicts not available");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "grounding/ground_program.hpp"
+#include "search/model_generator.hpp"
 
 #include <cstdint>
 #include <iosfwd>
@@ -63,6 +64,14 @@ void printCost(std::ostream& out, std::span<const uint32_t> cost);
 // the cost line after it; `cost` holds the per-level sums of the weak
 // constraints the facts violate (empty when none is violated).
 void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost);
+
+// The answer-set callback of plain reasoning: an empty line before every
+// answer set but the first (none under -silent), with weak constraints in
+// the input "Best model: " or "Current model [maybe not optimal]: ", the
+// answer set, and the cost line. Counts the printed answer sets and asks to
+// stop when -n= of them are printed.
+bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& factsDerivedTrue,
+                         const ASSIGNMENT& model);
 
 // The brave or cautious verdict still owed for the query when a run ends
 // with status 0.

@@ -1,0 +1,319 @@
+#include "search/model_generator.hpp"
+
+#include "driver/report.hpp"
+
+#include <algorithm>
+
+namespace qor {
+
+namespace {
+
+// The working counters are 16-bit fields of the ground records.
+constexpr size_t COUNTER_LIMIT = 32767;
+
+void checkCounterRange(size_t head, size_t positive, size_t negative) {
+    if (head > COUNTER_LIMIT || positive > COUNTER_LIMIT || negative > COUNTER_LIMIT)
+        internalError("more than 32767 literals of one kind in a ground rule or constraint");
+}
+
+bool literalIsFalse(GROUND_LITERAL literal, TruthValue value) {
+    return literal.negative ? isTrueOrMustBeTrue(value) : value == FALSE;
+}
+
+} // namespace
+
+MODEL_GENERATOR::MODEL_GENERATOR(MODEL_GENERATOR_CONFIGURATION configuration)
+    : config_(std::move(configuration)), modelChecker_(config_.modelCheckMethod),
+      atomCount_(atomTable.size()) {
+    timers_.depgraph.start();
+    depgraph_ = std::make_unique<DEPGRAPH>(std::span<const GROUND_RULE>(config_.rules),
+                                           std::span<const GROUND_CONSTRAINT>(), 0u);
+    timers_.depgraph.stop();
+    describeAtoms();
+    if (config_.flags & MG_GUS) {
+        const uint32_t components = depgraph_->componentCount();
+        gusComponent_.assign(components, 0);
+        for (uint32_t c = 0; c < components; ++c) {
+            if (depgraph_->cyclic(c) && depgraph_->hcf(c)) {
+                gusComponent_[c] = 1;
+                gusActive_ = true;
+            }
+        }
+        if (gusActive_) componentQueued_.assign(components, 0);
+    }
+    queueCyclicHcfComponents();
+    initialCost_ = config_.initialCost;
+    inclusiveBound_ = config_.levels == 0;
+}
+
+MODEL_GENERATOR::~MODEL_GENERATOR() = default;
+
+// Aggregate atoms keep their function and inclusive guards at hand; every
+// other atom is marked as ordinary.
+void MODEL_GENERATOR::describeAtoms() {
+    guardsOf_.assign(atomCount_, NO_GUARDS);
+    for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        const ATOM& stored = atomTable.atomOf(atom);
+        if (!stored.isAggregate()) continue;
+        const AGGREGATE_ATOM& aggregate = stored.aggregate();
+        const int32_t lower = aggregate.lowerGuard.integerValue();
+        const int32_t upper = aggregate.upperGuard.integerValue();
+        guardsOf_[atom] = static_cast<uint32_t>(guards_.size());
+        guards_.push_back({aggregate.functionIndex, aggregate.lowerInclusive ? lower : lower + 1,
+                           aggregate.upperInclusive ? upper : upper - 1});
+    }
+}
+
+// Every cyclic head-cycle-free component waits for an unfounded-set check
+// at the start of a run.
+void MODEL_GENERATOR::queueCyclicHcfComponents() {
+    for (uint32_t c = 0; c < gusComponent_.size(); ++c) {
+        if (gusComponent_[c] && !componentQueued_[c]) {
+            componentQueued_[c] = 1;
+            componentQueue_.push_back(c);
+        }
+    }
+}
+
+bool MODEL_GENERATOR::startSearch() {
+    assignment_.emplace(atomCount_, initialCost_);
+    supportedTrueAtoms_.clear();
+    supportedTrueMarks_.assign(atomCount_, 0);
+    level_ = 0;
+    searchStatus_ = SEARCH_CONTINUE;
+    if (!initialise()) return false;
+    markNonHcfRules();
+    return initialPropagation();
+}
+
+void MODEL_GENERATOR::endSearch() {
+    counterTrail_.restoreAll();
+    supportTrail_.restoreAll();
+    aggregateTrail_.restoreAll();
+    // Initialisation set the counters without logging them: they go back to
+    // the values grounding gave them.
+    for (GROUND_RULE& rule : config_.rules) {
+        rule.gusCounter = 0;
+        rule.gusPending = 0;
+        rule.ruleState = rule.undefHead = rule.undefPos = rule.undefNeg = 0;
+        rule.mbtHead = rule.mbtPos = rule.supportedHead = 0;
+    }
+    for (uint32_t rule : nonHcfRules_)
+        config_.rules[rule].hcfSafe = 1;
+    nonHcfRules_.clear();
+    for (GROUND_CONSTRAINT& constraint : config_.constraints)
+        constraint.satisfied = constraint.undefPos = constraint.undefNeg = 0;
+    headOccurrences_.clear();
+    posBodyOccurrences_.clear();
+    negBodyOccurrences_.clear();
+    constraintPosOccurrences_.clear();
+    constraintNegOccurrences_.clear();
+    supportCount_ = {};
+    elementStart_ = {};
+    elementOccurrences_ = {};
+    aggregateAtoms_ = {};
+    registeredFunctions_ = {};
+    functionRegistered_ = {};
+    supportedTrueAtoms_ = {};
+    supportedTrueMarks_ = {};
+    clearQueues();
+    queueCyclicHcfComponents();
+    assignment_.reset();
+    level_ = 0;
+}
+
+// Occurrence lists are split by component only for the unfounded-set check:
+// a head entry goes first when the rule has another head atom in the atom's
+// component, a positive body entry when the rule has a head atom there.
+namespace {
+
+bool sharesComponent(const DEPGRAPH& graph, const GROUND_RULE& rule, GROUND_ATOM atom,
+                     bool otherHeadAtomsOnly) {
+    const int32_t component = graph.componentOf(atom);
+    if (component < 0) return false;
+    for (GROUND_ATOM head : rule.head) {
+        if (otherHeadAtomsOnly && head == atom) continue;
+        if (graph.componentOf(head) == component) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MODEL_GENERATOR::buildOccurrenceLists() {
+    OCCURRENCE_LISTS* lists[] = {&headOccurrences_, &posBodyOccurrences_, &negBodyOccurrences_,
+                                 &constraintPosOccurrences_, &constraintNegOccurrences_};
+    for (OCCURRENCE_LISTS* list : lists)
+        list->startCounting(atomCount_);
+    for (const GROUND_RULE& rule : config_.rules) {
+        for (GROUND_ATOM atom : rule.head)
+            headOccurrences_.count(atom,
+                                   gusActive_ && sharesComponent(*depgraph_, rule, atom, true));
+        if (!rule.body) continue;
+        for (GROUND_LITERAL literal : rule.body->literals) {
+            if (literal.negative) {
+                negBodyOccurrences_.count(literal.atom, false);
+            } else {
+                posBodyOccurrences_.count(
+                    literal.atom,
+                    gusActive_ && sharesComponent(*depgraph_, rule, literal.atom, false));
+            }
+        }
+    }
+    for (const GROUND_CONSTRAINT& constraint : config_.constraints) {
+        for (GROUND_LITERAL literal : constraint.body.literals)
+            (literal.negative ? constraintNegOccurrences_ : constraintPosOccurrences_)
+                .count(literal.atom, false);
+    }
+    for (OCCURRENCE_LISTS* list : lists)
+        list->startFilling();
+}
+
+// An aggregate atom met in a body: its function's elements become element
+// occurrences (once per function) and the atom joins the function's list.
+void MODEL_GENERATOR::registerAggregate(GROUND_ATOM atom) {
+    const uint32_t function = guards_[guardsOf_[atom]].function;
+    if (!functionRegistered_[function]) {
+        functionRegistered_[function] = 1;
+        registeredFunctions_.push_back(function);
+    }
+    std::vector<GROUND_ATOM>& atoms = aggregateAtoms_[function];
+    if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end()) atoms.push_back(atom);
+}
+
+void MODEL_GENERATOR::buildElementOccurrences() {
+    elementStart_.assign(atomCount_ + 1, 0);
+    for (uint32_t function : registeredFunctions_) {
+        if (const AGGREGATE_SET* elements = sharedAggregateFunctions[function]->groundSet()) {
+            for (const AGGREGATE_ELEMENT& element : *elements)
+                ++elementStart_[element.atom + 1];
+        }
+    }
+    for (uint32_t atom = 0; atom < atomCount_; ++atom)
+        elementStart_[atom + 1] += elementStart_[atom];
+    elementOccurrences_.resize(elementStart_[atomCount_]);
+    std::vector<uint32_t> next(elementStart_.begin(), elementStart_.end() - 1);
+    for (uint32_t function : registeredFunctions_) {
+        if (const AGGREGATE_SET* elements = sharedAggregateFunctions[function]->groundSet()) {
+            for (const AGGREGATE_ELEMENT& element : *elements)
+                elementOccurrences_[next[element.atom]++] = {function, element.term};
+        }
+    }
+}
+
+bool MODEL_GENERATOR::initialise() {
+    const size_t functions = sharedAggregateFunctions.size();
+    supportCount_.assign(atomCount_, 0);
+    aggregateAtoms_.assign(functions, {});
+    functionRegistered_.assign(functions, 0);
+    registeredFunctions_.clear();
+    buildOccurrenceLists();
+
+    bool consistent = true;
+    for (uint32_t c = 0; c < config_.constraints.size(); ++c) {
+        GROUND_CONSTRAINT& constraint = config_.constraints[c];
+        constraint.satisfied = constraint.undefPos = constraint.undefNeg = 0;
+        const size_t negated =
+            std::count_if(constraint.body.literals.begin(), constraint.body.literals.end(),
+                          [](GROUND_LITERAL l) { return l.negative; });
+        checkCounterRange(0, constraint.body.literals.size() - negated, negated);
+        for (GROUND_LITERAL literal : constraint.body.literals) {
+            (literal.negative ? constraintNegOccurrences_ : constraintPosOccurrences_)
+                .add(literal.atom, c, false);
+            if (isAggregate(literal.atom)) registerAggregate(literal.atom);
+            const TruthValue v = value(literal.atom);
+            if (v == UNDEFINED) {
+                ++(literal.negative ? constraint.undefNeg : constraint.undefPos);
+            } else if (literalIsFalse(literal, v)) {
+                constraint.satisfied = 1;
+            }
+        }
+        if (constraint.undefPos + constraint.undefNeg == 0 && !constraint.satisfied)
+            consistent = false;
+    }
+
+    for (uint32_t r = 0; r < config_.rules.size(); ++r) {
+        GROUND_RULE& rule = config_.rules[r];
+        rule.ruleState = rule.undefHead = rule.undefPos = rule.undefNeg = 0;
+        rule.mbtHead = rule.mbtPos = rule.supportedHead = 0;
+        size_t negated = 0;
+        if (rule.body) {
+            negated = std::count_if(rule.body->literals.begin(), rule.body->literals.end(),
+                                    [](GROUND_LITERAL l) { return l.negative; });
+        }
+        checkCounterRange(rule.head.size(), rule.body ? rule.body->literals.size() - negated : 0,
+                          negated);
+        bool headFalse = true;
+        for (uint32_t position = 0; position < rule.head.size(); ++position) {
+            const GROUND_ATOM atom = rule.head[position];
+            headOccurrences_.add(atom, r,
+                                 gusActive_ && sharesComponent(*depgraph_, rule, atom, true));
+            const TruthValue v = value(atom);
+            if (v != FALSE) headFalse = false;
+            if (v == UNDEFINED || v == MUST_BE_TRUE) {
+                ++rule.undefHead;
+                if (v == MUST_BE_TRUE) ++rule.mbtHead;
+            } else if (isTrue(v)) {
+                if (rule.ruleState == 0) {
+                    rule.ruleState = 2;
+                    rule.supportedHead = static_cast<int16_t>(position + 1);
+                } else {
+                    rule.supportedHead = 0;
+                }
+            }
+        }
+        bool bodyTrue = true;
+        if (rule.body) {
+            for (GROUND_LITERAL literal : rule.body->literals) {
+                const TruthValue v = value(literal.atom);
+                if (literal.negative) {
+                    negBodyOccurrences_.add(literal.atom, r, false);
+                } else {
+                    posBodyOccurrences_.add(
+                        literal.atom, r,
+                        gusActive_ && sharesComponent(*depgraph_, rule, literal.atom, false));
+                }
+                if (isAggregate(literal.atom)) registerAggregate(literal.atom);
+                if (v == UNDEFINED || (v == MUST_BE_TRUE && !literal.negative)) {
+                    bodyTrue = false;
+                    ++(literal.negative ? rule.undefNeg : rule.undefPos);
+                    if (v == MUST_BE_TRUE) ++rule.mbtPos;
+                } else if (literalIsFalse(literal, v)) {
+                    bodyTrue = false;
+                    rule.ruleState |= 1;
+                    rule.supportedHead = 0;
+                }
+            }
+        }
+        if (rule.supportedHead != 0) {
+            ++supportCount_[rule.head[rule.supportedHead - 1]];
+        } else if (rule.ruleState == 0) {
+            for (GROUND_ATOM atom : rule.head)
+                ++supportCount_[atom];
+        }
+        if (headFalse && bodyTrue) consistent = false;
+    }
+    buildElementOccurrences();
+    return consistent;
+}
+
+void MODEL_GENERATOR::markNonHcfRules() {
+    for (uint32_t c = 0; c < depgraph_->componentCount(); ++c) {
+        if (!depgraph_->cyclic(c) || depgraph_->hcf(c)) continue;
+        for (GROUND_ATOM atom : depgraph_->members(c)) {
+            for (uint32_t r : headOccurrences_.of(atom)) {
+                if (!config_.rules[r].hcfSafe) continue;
+                config_.rules[r].hcfSafe = 0;
+                nonHcfRules_.push_back(r);
+            }
+        }
+    }
+}
+
+void MODEL_GENERATOR::addSupportedTrueAtom(GROUND_ATOM atom) {
+    if (supportedTrueMarks_[atom]) return;
+    supportedTrueMarks_[atom] = 1;
+    supportedTrueAtoms_.push_back(atom);
+}
+
+} // namespace qor

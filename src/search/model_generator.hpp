@@ -1,0 +1,291 @@
+// MODEL_GENERATOR: the search for the answer sets of the ground program.
+// It owns the ASSIGNMENT, the per-atom occurrence lists and support counts,
+// the propagation queue, the undo trails, the dependency graph of the ground
+// rules and the statistics. It reads the frozen ground program and writes
+// only the search's working fields inside the ground records; every such
+// change goes through a trail, and run() leaves the fields as it found them.
+#pragma once
+
+#include "analysis/depgraph.hpp"
+#include "checking/model_checker.hpp"
+#include "driver/timer.hpp"
+#include "grounding/ground_program.hpp"
+#include "search/assignment.hpp"
+#include "search/occurrence_lists.hpp"
+#include "search/propagation_queue.hpp"
+#include "search/trail.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qor {
+
+class MODEL_GENERATOR;
+
+// Called for every accepted answer set with the facts derived true by
+// grounding and the model; false stops the search.
+using ANSWER_SET_CALLBACK = std::function<bool(
+    MODEL_GENERATOR&, const INTERPRETATION& factsDerivedTrue, const ASSIGNMENT& model)>;
+// Called for every candidate that passed the model check; false rejects it.
+using CANDIDATE_FILTER = ANSWER_SET_CALLBACK;
+
+// Bits of the flag word handed over by the run driver.
+enum ModelGeneratorFlag : unsigned {
+    MG_HEAD_CYCLE_FREE = 1, // the program is known to be head-cycle-free
+    MG_MODEL_CHECK = 2,     // check candidates for stability (cleared by -OM-)
+    MG_GUS = 4,             // unfounded-set propagation (--GUS)
+};
+
+struct MODEL_GENERATOR_CONFIGURATION {
+    std::span<GROUND_RULE> rules;
+    std::span<GROUND_CONSTRAINT> constraints;
+    std::span<GROUND_WEAKCONSTRAINT> weakConstraints;          // with a body
+    const INTERPRETATION* factsDerivedTrue = &groundProgram.I; // handed to the callbacks
+    int maxModels = 0;                                         // -n=; 0 = all
+    std::vector<uint32_t> costBound; // per level, thousandths; 0xFFFFFFFF = no bound
+    unsigned flags = MG_MODEL_CHECK | MG_GUS;
+    ANSWER_SET_CALLBACK answerSetCallback;
+    CANDIDATE_FILTER candidateFilter;
+    bool hasAggregates = false;
+    std::vector<uint32_t> initialCost; // per level: weak constraints violated everywhere
+    bool hasWeakConstraints = false;   // ground or violated weak constraints exist
+    bool inputHadWeakConstraints = false;
+    bool wctrace = false;
+    bool costBoundGiven = false;
+    uint32_t levels = 0;               // the largest weak-constraint level
+    bool negPts = true;                // --negpts: negated literals are choices too
+    bool forwardPartialChecks = false; // -OPf
+    int modelCheckMethod = 0;          // -OMm=
+    int statsLevel = 0;                // 2 (-stats++) counts the visits of every level
+};
+
+// Counters of the search, printed by the statistics report.
+struct MODEL_GENERATOR_STATISTICS {
+    uint32_t highestLevel = 0;         // "Maximum recursion level" prints it minus 1
+    std::vector<uint32_t> levelVisits; // -stats++: index level - 1, visits of that level
+    uint32_t inconsistentChoices = 0;  // first branches whose propagation failed
+    uint32_t choicePoints = 0;         // choice selections that found a choice
+    uint32_t lookaheads = 0;           // look-ahead propagations
+    uint32_t inconsistentLookaheads = 0;
+    uint32_t pruningLookaheads = 0;
+    uint32_t choicePointsInternal = 0; // choices whose first branch was consistent
+    uint32_t partialChecksForwards = 0;
+    uint32_t partialChecksForwardsFailed = 0;
+    uint32_t partialChecksBacktracking = 0;
+    uint32_t partialChecksBacktrackingQuick = 0; // stays 0
+    uint32_t candidates = 0;                     // counted before the pending must-be-true test
+    uint32_t totalModelChecks = 0;
+    uint32_t answerSetsComputed = 0;
+    uint32_t answerSetsPrinted = 0; // counted by the answer-set callback
+    bool inconsistent = false;      // initialisation or initial propagation failed
+};
+
+struct MODEL_GENERATOR_TIMERS {
+    TIMER total;
+    TIMER firstAnswerSet; // stopped by the callback at the first printed answer set
+    TIMER depgraph;       // the dependency graph of the ground rules
+    TIMER totalModelCheck;
+    TIMER partialModelCheck;
+    TIMER ptComputation; // choice selection
+    TIMER frontendCallbacks;
+};
+
+// A literal to branch on: the atom, negated or not.
+struct CHOICE {
+    GROUND_ATOM atom = NO_GROUND_ATOM;
+    bool negative = false;
+};
+
+enum SearchStatus : int {
+    SEARCH_CONTINUE = 0,
+    SEARCH_STOP = 1,         // a callback asked to stop
+    SEARCH_CHECK_FAILED = 2, // a model check failed below; unwind until a partial check passes
+};
+
+class MODEL_GENERATOR {
+  public:
+    // Builds the dependency graph of the ground rules and queues the cyclic
+    // head-cycle-free components for the first unfounded-set check.
+    explicit MODEL_GENERATOR(MODEL_GENERATOR_CONFIGURATION configuration);
+    MODEL_GENERATOR(const MODEL_GENERATOR&) = delete;
+    MODEL_GENERATOR& operator=(const MODEL_GENERATOR&) = delete;
+    ~MODEL_GENERATOR();
+
+    // The whole search: every accepted answer set goes to the callback.
+    void run();
+
+    const MODEL_GENERATOR_CONFIGURATION& configuration() const { return config_; }
+    MODEL_GENERATOR_STATISTICS& statistics() { return statistics_; }
+    MODEL_GENERATOR_TIMERS& timers() { return timers_; }
+    const MODEL_CHECKER& modelChecker() const { return modelChecker_; }
+    const DEPGRAPH& depgraph() const { return *depgraph_; }
+    // Whether the answer set being accepted is final: found without
+    // optimisation, or of proven optimal cost.
+    bool modelIsFinal() const { return !config_.hasWeakConstraints || inclusiveBound_; }
+    bool unfoundedSetCheckActive() const { return gusActive_; }
+
+    // The steps of a run, also used one by one by the unit tests.
+    // Creates the assignment, sets up counters, occurrence lists and support
+    // counts, marks the rules of non-head-cycle-free components and runs the
+    // initial propagation; false when the program is found inconsistent.
+    bool startSearch();
+    // Takes back every change of the run and frees the per-atom tables.
+    void endSearch();
+    ASSIGNMENT& assignment() { return *assignment_; }
+    const ASSIGNMENT& assignment() const { return *assignment_; }
+    int32_t supportCount(GROUND_ATOM atom) const { return supportCount_[atom]; }
+    std::span<const GROUND_ATOM> supportedTrueAtoms() const { return supportedTrueAtoms_; }
+    int32_t level() const { return level_; }
+    // The single way a value changes: stores it and queues its event.
+    void assign(GROUND_ATOM atom, TruthValue value);
+    // Processes queued events and unfounded-set checks; false on a conflict,
+    // after which the queues are empty and the caller undoes the changes.
+    bool propagate();
+    // Opens a choice point one level down / takes back everything since the
+    // matching openChoicePoint().
+    void openChoicePoint();
+    void closeChoicePoint();
+
+    // Whether the literal is a possibly-true literal, a candidate for a choice.
+    bool isPtLiteral(CHOICE literal) const;
+    // The simple selection: the first choice of the first open rule whose
+    // positive body is true, scanning the rules from `resumeRule` (from the
+    // first rule at a new choice point) and wrapping around once. Updates
+    // `resumeRule`; false when there is no choice.
+    bool selectSimple(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
+
+  private:
+    struct AGGREGATE_GUARDS {
+        uint32_t function; // index into sharedAggregateFunctions
+        int32_t lower;     // inclusive guards
+        int32_t upper;
+    };
+    struct ELEMENT_OCCURRENCE {
+        uint32_t function;
+        TERM term;
+    };
+
+    // Set-up (model_generator.cpp).
+    void describeAtoms();
+    void queueCyclicHcfComponents();
+    bool initialise();
+    void buildOccurrenceLists();
+    void registerAggregate(GROUND_ATOM atom);
+    void buildElementOccurrences();
+    void markNonHcfRules();
+    bool isAggregate(GROUND_ATOM atom) const { return guardsOf_[atom] != NO_GUARDS; }
+    int32_t componentOf(GROUND_ATOM atom) const { return depgraph_->componentOf(atom); }
+
+    // Propagation (propagation.cpp).
+    bool initialPropagation();
+    bool processEvent(PROPAGATION_QUEUE::EVENT event);
+    bool onFalse(GROUND_ATOM atom);
+    bool onMustBeTrue(GROUND_ATOM atom);
+    bool onTrueFromMustBeTrue(GROUND_ATOM atom);
+    bool onTrue(GROUND_ATOM atom);
+    bool headAtomBecameTrue(uint32_t rule, GROUND_ATOM atom);
+    bool headBecameTrue(uint32_t rule, GROUND_ATOM atom);
+    bool secondHeadAtomBecameTrue(uint32_t rule);
+    bool bodyBecameFalse(uint32_t rule);
+    bool bodyBecameTrue(uint32_t rule);
+    bool positiveBodyAtomBecameTrue(uint32_t rule, bool wasMustBeTrue);
+    bool negatedBodyAtomBecameFalse(uint32_t rule);
+    bool ruleInference(uint32_t rule);
+    bool supportInference(GROUND_ATOM atom);
+    bool loseSupport(GROUND_ATOM atom, bool inferFromLastSupport);
+    bool constraintStep(uint32_t constraint, bool positiveLiteral);
+    void constraintSatisfied(uint32_t constraint);
+    void forceLastConstraintLiteral(uint32_t constraint);
+    void clearQueues();
+    void setCounter(int16_t& field, int32_t value) {
+        counterTrail_.save(&field, level_);
+        field = static_cast<int16_t>(value);
+    }
+    void setSupport(GROUND_ATOM atom, int32_t value) {
+        supportTrail_.save(&supportCount_[atom], level_);
+        supportCount_[atom] = value;
+    }
+    TruthValue value(GROUND_ATOM atom) const { return assignment_->value(atom); }
+    void addSupportedTrueAtom(GROUND_ATOM atom);
+
+    // Unfounded sets (unfounded_set.cpp).
+    void queueComponentOf(GROUND_ATOM atom);
+    bool unfoundedSetCheck(uint32_t component);
+
+    // Aggregates (aggregate_propagation.cpp).
+    bool updateElements(GROUND_ATOM atom, bool truth);
+    bool evaluateAggregates(uint32_t function);
+    bool evaluateAggregate(GROUND_ATOM aggregate);
+    void saveBounds(AGGREGATEFUNCTION& function);
+    void recomputePossibleExtreme(AGGREGATEFUNCTION& function);
+    bool forceMustBeTrueAggregate(GROUND_ATOM aggregate);
+    bool forceFalseAggregate(GROUND_ATOM aggregate);
+    void forceElements(const AGGREGATE_SET& elements, TruthValue value);
+
+    // Search (search.cpp).
+    void searchAtLevel();
+    void recordLevelVisit();
+    bool selectChoice(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
+    void candidate();
+    void accept();
+    bool checkModel(bool partial);
+
+    MODEL_GENERATOR_CONFIGURATION config_;
+    MODEL_GENERATOR_STATISTICS statistics_;
+    MODEL_GENERATOR_TIMERS timers_;
+    std::unique_ptr<DEPGRAPH> depgraph_;
+    MODEL_CHECKER modelChecker_;
+    uint32_t atomCount_ = 0;
+
+    // Fixed per atom: aggregate atoms point into guards_.
+    static constexpr uint32_t NO_GUARDS = UINT32_MAX;
+    std::vector<uint32_t> guardsOf_;
+    std::vector<AGGREGATE_GUARDS> guards_;
+
+    // Unfounded-set checking of the cyclic head-cycle-free components.
+    bool gusActive_ = false;
+    std::vector<uint8_t> gusComponent_; // per component: cyclic and head-cycle-free
+    std::vector<uint8_t> componentQueued_;
+    std::vector<uint32_t> componentQueue_;
+    size_t componentQueueNext_ = 0;
+    // Scratch of one check: per atom 0 (outside), or the mark below.
+    std::vector<uint8_t> gusMark_;
+    std::vector<GROUND_ATOM> gusFounded_;
+    std::vector<uint32_t> gusPendingRules_;
+
+    // The per-run state.
+    std::optional<ASSIGNMENT> assignment_;
+    OCCURRENCE_LISTS headOccurrences_;
+    OCCURRENCE_LISTS posBodyOccurrences_;
+    OCCURRENCE_LISTS negBodyOccurrences_;
+    OCCURRENCE_LISTS constraintPosOccurrences_;
+    OCCURRENCE_LISTS constraintNegOccurrences_;
+    std::vector<int32_t> supportCount_;
+    std::vector<uint32_t> elementStart_; // atom -> first entry of elementOccurrences_
+    std::vector<ELEMENT_OCCURRENCE> elementOccurrences_;
+    std::vector<std::vector<GROUND_ATOM>> aggregateAtoms_; // per function
+    std::vector<uint32_t> registeredFunctions_;            // in order of registration
+    std::vector<uint8_t> functionRegistered_;
+    PROPAGATION_QUEUE queue_;
+    TRAIL<int16_t> counterTrail_;
+    TRAIL<int32_t> supportTrail_;
+    TRAIL<int32_t> aggregateTrail_;
+    std::vector<GROUND_ATOM> supportedTrueAtoms_;
+    std::vector<uint8_t> supportedTrueMarks_;
+    std::vector<uint32_t> nonHcfRules_; // rules whose hcfSafe the run cleared
+
+    // Search bookkeeping.
+    int32_t level_ = 0;
+    SearchStatus searchStatus_ = SEARCH_CONTINUE;
+    uint32_t lastPassedBacktrackingCheck_ = 0; // F: level of the last passed backtracking check
+    uint32_t lastCandidateLevel_ = 0;          // C: level of the last candidate
+    std::vector<uint32_t> initialCost_;
+    std::vector<uint32_t> bound_;
+    bool inclusiveBound_ = false;
+};
+
+} // namespace qor

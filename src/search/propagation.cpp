@@ -1,0 +1,434 @@
+// Counter-based propagation: every value change is an event whose handler
+// walks only the changed atom's occurrence lists and updates the counters of
+// the rules and constraints there, drawing the inferences their counters
+// allow. Events are handled in first-in first-out order.
+#include "search/model_generator.hpp"
+
+namespace qor {
+
+namespace {
+
+int32_t openLiterals(const GROUND_RULE& rule) {
+    return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
+}
+
+// 1-based position of `atom` in the head; 0 when it is not there.
+int32_t headPosition(const GROUND_RULE& rule, GROUND_ATOM atom) {
+    for (size_t i = 0; i < rule.head.size(); ++i) {
+        if (rule.head[i] == atom) return static_cast<int32_t>(i + 1);
+    }
+    return 0;
+}
+
+std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
+    return rule.body ? std::span<const GROUND_LITERAL>(rule.body->literals)
+                     : std::span<const GROUND_LITERAL>();
+}
+
+} // namespace
+
+void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
+    assignment_->set(atom, value);
+    queue_.push(value, atom);
+}
+
+void MODEL_GENERATOR::clearQueues() {
+    queue_.clear();
+    for (size_t i = componentQueueNext_; i < componentQueue_.size(); ++i)
+        componentQueued_[componentQueue_[i]] = 0;
+    componentQueue_.clear();
+    componentQueueNext_ = 0;
+}
+
+bool MODEL_GENERATOR::propagate() {
+    for (;;) {
+        while (!queue_.empty()) {
+            if (!processEvent(queue_.pop())) {
+                clearQueues();
+                return false;
+            }
+        }
+        while (componentQueueNext_ < componentQueue_.size()) {
+            const uint32_t component = componentQueue_[componentQueueNext_++];
+            componentQueued_[component] = 0;
+            if (!unfoundedSetCheck(component)) {
+                clearQueues();
+                return false;
+            }
+        }
+        componentQueue_.clear();
+        componentQueueNext_ = 0;
+        if (queue_.empty()) return true;
+    }
+}
+
+bool MODEL_GENERATOR::processEvent(PROPAGATION_QUEUE::EVENT event) {
+    switch (event.value) {
+    case FALSE:
+        return onFalse(event.atom);
+    case MUST_BE_TRUE:
+        return onMustBeTrue(event.atom);
+    case TRUE_FROM_MBT:
+        return onTrueFromMustBeTrue(event.atom);
+    case TRUE:
+        return onTrue(event.atom);
+    case UNDEFINED:
+        break;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
+    if (config_.hasAggregates) {
+        if (isAggregate(atom)) {
+            if (!evaluateAggregate(atom)) return false;
+        } else if (!updateElements(atom, false)) {
+            return false;
+        }
+    }
+    for (uint32_t r : posBodyOccurrences_.of(atom)) {
+        if (!bodyBecameFalse(r)) return false;
+    }
+    for (uint32_t c : constraintPosOccurrences_.of(atom))
+        constraintSatisfied(c);
+    for (uint32_t r : negBodyOccurrences_.of(atom)) {
+        if (!negatedBodyAtomBecameFalse(r)) return false;
+    }
+    for (uint32_t r : headOccurrences_.of(atom)) {
+        GROUND_RULE& rule = config_.rules[r];
+        if (rule.ruleState != 0) continue;
+        setCounter(rule.undefHead, rule.undefHead - 1);
+        if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+    }
+    for (uint32_t c : constraintNegOccurrences_.of(atom)) {
+        if (!constraintStep(c, false)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
+    if (config_.hasAggregates) {
+        if (isAggregate(atom)) {
+            if (!evaluateAggregate(atom)) return false;
+        } else if (!updateElements(atom, true)) {
+            return false;
+        }
+    }
+    for (uint32_t r : negBodyOccurrences_.of(atom)) {
+        if (!bodyBecameFalse(r)) return false;
+    }
+    for (uint32_t c : constraintNegOccurrences_.of(atom))
+        constraintSatisfied(c);
+    if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
+    for (uint32_t r : headOccurrences_.of(atom)) {
+        GROUND_RULE& rule = config_.rules[r];
+        if (rule.ruleState != 0) continue;
+        setCounter(rule.mbtHead, rule.mbtHead + 1);
+        if (rule.undefPos == 0 && rule.undefNeg == 0 && !bodyBecameTrue(r)) return false;
+    }
+    for (uint32_t r : posBodyOccurrences_.of(atom)) {
+        GROUND_RULE& rule = config_.rules[r];
+        if (rule.ruleState != 0) continue;
+        setCounter(rule.mbtPos, rule.mbtPos + 1);
+        if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+    }
+    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+        if (!constraintStep(c, true)) return false;
+    }
+    return true;
+}
+
+// Constraints and negated occurrences saw the atom when it became
+// MUST_BE_TRUE; only the rules that count it as open learn that it is true.
+bool MODEL_GENERATOR::onTrueFromMustBeTrue(GROUND_ATOM atom) {
+    for (uint32_t r : headOccurrences_.of(atom)) {
+        if (!headAtomBecameTrue(r, atom)) return false;
+    }
+    if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
+    for (uint32_t r : posBodyOccurrences_.of(atom)) {
+        if (!positiveBodyAtomBecameTrue(r, true)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
+    if (config_.hasAggregates && !isAggregate(atom) && !updateElements(atom, true)) return false;
+    for (uint32_t r : negBodyOccurrences_.of(atom)) {
+        if (!bodyBecameFalse(r)) return false;
+    }
+    for (uint32_t r : headOccurrences_.of(atom)) {
+        if (!headAtomBecameTrue(r, atom)) return false;
+    }
+    for (uint32_t c : constraintNegOccurrences_.of(atom))
+        constraintSatisfied(c);
+    if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
+    for (uint32_t r : posBodyOccurrences_.of(atom)) {
+        if (!positiveBodyAtomBecameTrue(r, false)) return false;
+    }
+    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+        if (!constraintStep(c, true)) return false;
+    }
+    return true;
+}
+
+// A positive body atom became true (from UNDEFINED, or from MUST_BE_TRUE,
+// which the open rule counted separately).
+bool MODEL_GENERATOR::positiveBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue) {
+    GROUND_RULE& rule = config_.rules[r];
+    if (rule.ruleState & 1) return true;
+    setCounter(rule.undefPos, rule.undefPos - 1);
+    if (rule.ruleState != 0) return true;
+    if (wasMustBeTrue) setCounter(rule.mbtPos, rule.mbtPos - 1);
+    return openLiterals(rule) < 2 ? ruleInference(r) : bodyBecameTrue(r);
+}
+
+// The atom of a negated body literal became FALSE: the literal is true.
+bool MODEL_GENERATOR::negatedBodyAtomBecameFalse(uint32_t r) {
+    GROUND_RULE& rule = config_.rules[r];
+    if (rule.ruleState & 1) return true;
+    setCounter(rule.undefNeg, rule.undefNeg - 1);
+    if (rule.ruleState != 0) return true;
+    return openLiterals(rule) < 2 ? ruleInference(r) : bodyBecameTrue(r);
+}
+
+bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, GROUND_ATOM atom) {
+    GROUND_RULE& rule = config_.rules[r];
+    if (rule.ruleState == 0) return headBecameTrue(r, atom);
+    if (rule.ruleState & 2) return secondHeadAtomBecameTrue(r);
+    setCounter(rule.ruleState, 3);
+    return true;
+}
+
+// `atom` lost the support of one rule. With `inferFromLastSupport`, a true or
+// must-be-true atom left with one support forces that rule to support it,
+// and an UNDEFINED atom left without any becomes FALSE; a true or
+// must-be-true atom without support is a conflict either way.
+bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, bool inferFromLastSupport) {
+    const int32_t count = supportCount_[atom] - 1;
+    setSupport(atom, count);
+    const TruthValue v = value(atom);
+    if (gusActive_ && v != FALSE) queueComponentOf(atom);
+    if (count == 0) {
+        if (isTrueOrMustBeTrue(v)) return false;
+        if (v == UNDEFINED && inferFromLastSupport) assign(atom, FALSE);
+    } else if (count == 1 && inferFromLastSupport && isTrueOrMustBeTrue(v)) {
+        return supportInference(atom);
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::headBecameTrue(uint32_t r, GROUND_ATOM atom) {
+    GROUND_RULE& rule = config_.rules[r];
+    setCounter(rule.ruleState, 2);
+    setCounter(rule.supportedHead, headPosition(rule, atom));
+    for (GROUND_ATOM other : rule.head) {
+        if (other != atom && !loseSupport(other, true)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::secondHeadAtomBecameTrue(uint32_t r) {
+    GROUND_RULE& rule = config_.rules[r];
+    if (rule.supportedHead == 0) return true;
+    const GROUND_ATOM supported = rule.head[rule.supportedHead - 1];
+    setCounter(rule.supportedHead, 0);
+    return loseSupport(supported, false);
+}
+
+bool MODEL_GENERATOR::bodyBecameFalse(uint32_t r) {
+    GROUND_RULE& rule = config_.rules[r];
+    if (rule.ruleState == 2) {
+        setCounter(rule.ruleState, 3);
+        if (rule.supportedHead == 0) return true;
+        const GROUND_ATOM supported = rule.head[rule.supportedHead - 1];
+        setCounter(rule.supportedHead, 0);
+        return loseSupport(supported, false);
+    }
+    if (rule.ruleState != 0) return true;
+    setCounter(rule.ruleState, 1);
+    for (GROUND_ATOM atom : rule.head) {
+        if (!loseSupport(atom, true)) return false;
+    }
+    return true;
+}
+
+// An open rule whose body is now true and whose head holds must-be-true
+// atoms supports the first of them; the other heads are left to the rule's
+// further fate.
+bool MODEL_GENERATOR::bodyBecameTrue(uint32_t r) {
+    GROUND_RULE& rule = config_.rules[r];
+    if (rule.undefPos != 0 || rule.undefNeg != 0 || rule.mbtHead == 0) return true;
+    size_t first = 0;
+    while (first < rule.head.size() && value(rule.head[first]) != MUST_BE_TRUE)
+        ++first;
+    if (first == rule.head.size()) return true;
+    const GROUND_ATOM mustBeTrue = rule.head[first];
+    if (supportCount_[mustBeTrue] == 1 && rule.mbtHead > 1) return false;
+    for (size_t i = first + 1; i < rule.head.size(); ++i) {
+        if (isTrue(value(rule.head[i]))) return true;
+    }
+    assign(mustBeTrue, TRUE_FROM_MBT);
+    addSupportedTrueAtom(mustBeTrue);
+    return true;
+}
+
+// An open rule with fewer than two open literals: the last open literal is
+// forced so that the rule is satisfied, or the rule is violated.
+bool MODEL_GENERATOR::ruleInference(uint32_t r) {
+    const GROUND_RULE& rule = config_.rules[r];
+    const std::span<const GROUND_LITERAL> body = bodyOf(rule);
+    auto firstUndefined = [&](bool negative) -> GROUND_ATOM {
+        for (GROUND_LITERAL literal : body) {
+            if (literal.negative == negative && value(literal.atom) == UNDEFINED)
+                return literal.atom;
+        }
+        return NO_GROUND_ATOM;
+    };
+    auto forceBody = [&](bool negative) {
+        const GROUND_ATOM atom = firstUndefined(negative);
+        if (atom != NO_GROUND_ATOM) assign(atom, negative ? MUST_BE_TRUE : FALSE);
+        return true;
+    };
+    if (rule.mbtPos > 0) {
+        // The must-be-true body atoms will be true.
+        if (rule.undefHead == 1) {
+            for (GROUND_ATOM atom : rule.head) {
+                if (value(atom) == UNDEFINED) {
+                    assign(atom, MUST_BE_TRUE);
+                    break;
+                }
+            }
+            return true;
+        }
+        if (rule.undefPos - rule.mbtPos == 1) return forceBody(false);
+        if (rule.undefNeg == 1) return forceBody(true);
+        return false;
+    }
+    if (rule.undefHead == 1) {
+        for (GROUND_ATOM atom : rule.head) {
+            const TruthValue v = value(atom);
+            if (v == UNDEFINED || v == MUST_BE_TRUE) {
+                assign(atom, v == UNDEFINED ? TRUE : TRUE_FROM_MBT);
+                break;
+            }
+        }
+        return true;
+    }
+    if (rule.undefPos == 1) return forceBody(false);
+    if (rule.undefNeg == 1) return forceBody(true);
+    return false;
+}
+
+// A true or must-be-true atom with a single rule left that can support it:
+// that rule must support it, so its body must hold and no other head atom
+// may be true.
+bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
+    uint32_t found = UINT32_MAX;
+    for (uint32_t r : headOccurrences_.of(atom)) {
+        const GROUND_RULE& rule = config_.rules[r];
+        if (rule.ruleState == 0 ||
+            (rule.supportedHead != 0 && rule.head[rule.supportedHead - 1] == atom)) {
+            found = r;
+            break;
+        }
+    }
+    if (found == UINT32_MAX) return true;
+    const GROUND_RULE& rule = config_.rules[found];
+    int mustBeTrueHeads = 0;
+    for (GROUND_ATOM head : rule.head) {
+        if (value(head) == MUST_BE_TRUE) ++mustBeTrueHeads;
+    }
+    if (mustBeTrueHeads >= 2) return false;
+    const std::span<const GROUND_LITERAL> body = bodyOf(rule);
+    for (GROUND_LITERAL literal : body) {
+        const TruthValue v = value(literal.atom);
+        if (literal.negative ? isTrueOrMustBeTrue(v) : v == FALSE) return false;
+    }
+    for (GROUND_ATOM head : rule.head) {
+        if (head == atom) continue;
+        const TruthValue v = value(head);
+        if (isTrueOrMustBeTrue(v)) return false;
+        if (v == UNDEFINED) assign(head, FALSE);
+    }
+    for (GROUND_LITERAL literal : body) {
+        if (value(literal.atom) != UNDEFINED) continue;
+        assign(literal.atom, literal.negative ? FALSE : MUST_BE_TRUE);
+    }
+    return true;
+}
+
+void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
+    GROUND_CONSTRAINT& constraint = config_.constraints[c];
+    if (!constraint.satisfied) setCounter(constraint.satisfied, 1);
+}
+
+// A literal of an unsatisfied constraint became true: with one undefined
+// literal left it must become false, with none the constraint is violated.
+bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
+    GROUND_CONSTRAINT& constraint = config_.constraints[c];
+    if (constraint.satisfied) return true;
+    if (positiveLiteral) {
+        setCounter(constraint.undefPos, constraint.undefPos - 1);
+    } else {
+        setCounter(constraint.undefNeg, constraint.undefNeg - 1);
+    }
+    const int32_t open = constraint.undefPos + constraint.undefNeg;
+    if (open == 0) return false;
+    if (open == 1) forceLastConstraintLiteral(c);
+    return true;
+}
+
+// The remaining UNDEFINED literal of a constraint becomes false; when its
+// atom has been decided already and waits in the queue, nothing happens.
+void MODEL_GENERATOR::forceLastConstraintLiteral(uint32_t c) {
+    const GROUND_CONSTRAINT& constraint = config_.constraints[c];
+    const bool negative = constraint.undefPos == 0;
+    for (GROUND_LITERAL literal : constraint.body.literals) {
+        if (literal.negative == negative && value(literal.atom) == UNDEFINED) {
+            assign(literal.atom, negative ? MUST_BE_TRUE : FALSE);
+            return;
+        }
+    }
+}
+
+bool MODEL_GENERATOR::initialPropagation() {
+    if (config_.levels != 0 && !inclusiveBound_) {
+        bound_ = config_.costBound;
+        if (config_.costBoundGiven) inclusiveBound_ = true;
+    }
+    // Atoms that no rule can support are false. Their event matters only
+    // where the atom is read: in a body, a constraint or an aggregate set.
+    for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        if (value(atom) != UNDEFINED || isAggregate(atom) || supportCount_[atom] != 0) continue;
+        const bool read = !posBodyOccurrences_.of(atom).empty() ||
+                          !negBodyOccurrences_.of(atom).empty() ||
+                          !constraintPosOccurrences_.of(atom).empty() ||
+                          !constraintNegOccurrences_.of(atom).empty() ||
+                          elementStart_[atom] != elementStart_[atom + 1];
+        if (read) {
+            assign(atom, FALSE);
+        } else {
+            assignment_->set(atom, FALSE);
+        }
+    }
+    for (uint32_t r = 0; r < config_.rules.size(); ++r) {
+        const GROUND_RULE& rule = config_.rules[r];
+        if (rule.ruleState == 0 && openLiterals(rule) < 2 && !ruleInference(r)) {
+            clearQueues();
+            return false;
+        }
+    }
+    for (uint32_t c = 0; c < config_.constraints.size(); ++c) {
+        const GROUND_CONSTRAINT& constraint = config_.constraints[c];
+        if (constraint.satisfied) continue;
+        const int32_t open = constraint.undefPos + constraint.undefNeg;
+        if (open == 0) {
+            clearQueues();
+            return false;
+        }
+        if (open == 1) forceLastConstraintLiteral(c);
+    }
+    return propagate();
+}
+
+} // namespace qor

@@ -1,0 +1,197 @@
+// The search: chronological backtracking over choice points, each trying a
+// literal and then its complement, with everything a branch changed taken
+// back through the trails. A state without choices is completed to a
+// candidate answer set, checked for stability and handed to the callback.
+#include "search/model_generator.hpp"
+
+#include "driver/report.hpp"
+
+#include <algorithm>
+
+namespace qor {
+
+void MODEL_GENERATOR::run() {
+    if (!config_.weakConstraints.empty())
+        internalError("weak-constraint optimisation not available");
+    timers_.total.start();
+    timers_.firstAnswerSet.start();
+    lastPassedBacktrackingCheck_ = 0;
+    lastCandidateLevel_ = 0;
+    if (startSearch()) {
+        initialCost_.assign(assignment_->cost().begin(), assignment_->cost().end());
+        level_ = 1;
+        assignment_->recordChanges(true);
+        searchAtLevel();
+        assignment_->recordChanges(false);
+    } else {
+        statistics_.inconsistent = true;
+    }
+    if (statistics_.answerSetsPrinted == 0) timers_.firstAnswerSet.stop();
+    timers_.total.stop();
+    endSearch();
+}
+
+void MODEL_GENERATOR::openChoicePoint() {
+    assignment_->pushMarker();
+    ++level_;
+}
+
+void MODEL_GENERATOR::closeChoicePoint() {
+    assignment_->undoToMarker();
+    --level_;
+    counterTrail_.backtrack(level_);
+    supportTrail_.backtrack(level_);
+    aggregateTrail_.backtrack(level_);
+}
+
+void MODEL_GENERATOR::recordLevelVisit() {
+    const uint32_t level = static_cast<uint32_t>(level_);
+    if (level > statistics_.highestLevel) statistics_.highestLevel = level;
+    if (config_.statsLevel < 2) return;
+    if (statistics_.levelVisits.size() < level) statistics_.levelVisits.resize(level, 0);
+    ++statistics_.levelVisits[level - 1];
+}
+
+bool MODEL_GENERATOR::selectChoice(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint) {
+    timers_.ptComputation.start();
+    const bool found = selectSimple(choice, resumeRule, newChoicePoint);
+    timers_.ptComputation.stop();
+    if (found && newChoicePoint) ++statistics_.choicePoints;
+    return found;
+}
+
+// Runs the model checker on the current (partial) assignment.
+bool MODEL_GENERATOR::checkModel(bool partial) {
+    TIMER& timer = partial ? timers_.partialModelCheck : timers_.totalModelCheck;
+    timer.start();
+    const bool recording = assignment_->recordsChanges();
+    assignment_->recordChanges(false);
+    const bool passed = modelChecker_.check(assignment_->values(), config_.rules,
+                                            (config_.flags & MG_HEAD_CYCLE_FREE) != 0, *depgraph_,
+                                            supportedTrueMarks_);
+    assignment_->recordChanges(recording);
+    timer.stop();
+    return passed;
+}
+
+void MODEL_GENERATOR::searchAtLevel() {
+    recordLevelVisit();
+    const bool modelCheck = (config_.flags & MG_MODEL_CHECK) != 0;
+    if (modelCheck && config_.forwardPartialChecks && !supportedTrueAtoms_.empty() &&
+        !depgraph_->isHCF() &&
+        forwardCheckDue(static_cast<uint32_t>(level_), lastPassedBacktrackingCheck_,
+                        lastCandidateLevel_)) {
+        ++statistics_.partialChecksForwards;
+        if (!checkModel(true)) {
+            ++statistics_.partialChecksForwardsFailed;
+            searchStatus_ = SEARCH_CHECK_FAILED;
+            return;
+        }
+    }
+    CHOICE choice;
+    uint32_t resumeRule = 0;
+    if (!selectChoice(choice, resumeRule, true)) {
+        candidate();
+        return;
+    }
+    for (;;) {
+        openChoicePoint();
+        const size_t supportedMark = supportedTrueAtoms_.size();
+        if (choice.negative) {
+            assign(choice.atom, FALSE);
+        } else {
+            assign(choice.atom, TRUE);
+            addSupportedTrueAtom(choice.atom);
+        }
+        if (propagate()) {
+            ++statistics_.choicePointsInternal;
+            searchAtLevel();
+            if (searchStatus_ == SEARCH_STOP) return;
+        } else {
+            ++statistics_.inconsistentChoices;
+        }
+        closeChoicePoint();
+        for (size_t i = supportedMark; i < supportedTrueAtoms_.size(); ++i)
+            supportedTrueMarks_[supportedTrueAtoms_[i]] = 0;
+        supportedTrueAtoms_.resize(supportedMark);
+
+        if (searchStatus_ == SEARCH_CHECK_FAILED) {
+            if (modelCheck && !supportedTrueAtoms_.empty()) {
+                ++statistics_.partialChecksBacktracking;
+                if (!checkModel(true)) return;
+                lastPassedBacktrackingCheck_ = static_cast<uint32_t>(level_);
+            }
+            searchStatus_ = SEARCH_CONTINUE;
+        }
+        if (!inclusiveBound_ && std::equal(bound_.begin(), bound_.end(),
+                                           assignment_->cost().begin(), assignment_->cost().end()))
+            return;
+
+        // The complement, asserted at this level.
+        if (choice.negative) {
+            assign(choice.atom, MUST_BE_TRUE);
+        } else {
+            if (value(choice.atom) == MUST_BE_TRUE) return;
+            assign(choice.atom, FALSE);
+        }
+        if (!propagate()) return;
+        if (!selectChoice(choice, resumeRule, false)) {
+            candidate();
+            return;
+        }
+    }
+}
+
+void MODEL_GENERATOR::candidate() {
+    ++statistics_.candidates;
+    lastCandidateLevel_ = static_cast<uint32_t>(level_);
+    // With negated choices a must-be-true atom left here can no longer be
+    // supported. With positive choices only, making the open atoms false
+    // may still support it (through a rule whose negated literals become
+    // true), so it is judged after the completion.
+    if (config_.negPts && assignment_->pendingMustBeTrue() != 0) return;
+    for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        if (value(atom) != UNDEFINED) continue;
+        assign(atom, FALSE);
+        if (!propagate()) return;
+    }
+    if (assignment_->pendingMustBeTrue() != 0) return;
+    if ((config_.flags & MG_MODEL_CHECK) && !supportedTrueAtoms_.empty() &&
+        !((config_.flags & MG_GUS) && (config_.flags & MG_HEAD_CYCLE_FREE))) {
+        ++statistics_.totalModelChecks;
+        if (!checkModel(false)) searchStatus_ = SEARCH_CHECK_FAILED;
+    }
+    if (config_.candidateFilter && searchStatus_ != SEARCH_CHECK_FAILED) {
+        timers_.frontendCallbacks.start();
+        const bool accepted =
+            config_.candidateFilter(*this, *config_.factsDerivedTrue, *assignment_);
+        timers_.frontendCallbacks.stop();
+        if (!accepted) searchStatus_ = SEARCH_CHECK_FAILED;
+    }
+    if (searchStatus_ != SEARCH_CHECK_FAILED) accept();
+}
+
+// Every model reached has a cost within the bound (propagation rejects the
+// others). Without weak constraints every model is final; with weak
+// constraints violated in every answer set only, every model has the initial
+// cost and is optimal.
+void MODEL_GENERATOR::accept() {
+    const std::span<const uint32_t> cost = assignment_->cost();
+    if (!inclusiveBound_) bound_.assign(cost.begin(), cost.end());
+    if (inclusiveBound_) {
+        ++statistics_.answerSetsComputed;
+    } else if (std::equal(cost.begin(), cost.end(), initialCost_.begin(), initialCost_.end())) {
+        inclusiveBound_ = true;
+        ++statistics_.answerSetsComputed;
+    }
+    if (config_.hasWeakConstraints && !inclusiveBound_ && !config_.wctrace &&
+        !config_.costBoundGiven)
+        return;
+    if (!config_.answerSetCallback) return;
+    timers_.frontendCallbacks.start();
+    const bool goOn = config_.answerSetCallback(*this, *config_.factsDerivedTrue, *assignment_);
+    timers_.frontendCallbacks.stop();
+    if (!goOn) searchStatus_ = SEARCH_STOP;
+}
+
+} // namespace qor
