@@ -132,7 +132,7 @@ class Generator:
 
     # ---------------------------------------------------------------- bodies
 
-    def body(self, level, head_level_for_aggregates, min_positive=0):
+    def body(self, level, head_level_for_aggregates, min_positive=0, head=None):
         """Returns (literals, bound variables). Positive ordinary literals come
         first, then arithmetic and comparisons over variables they bound (so
         the written order suits the grounding without body reordering), then
@@ -141,8 +141,13 @@ class Generator:
         lits = []
         bound = set()
         npos = rng.randint(min_positive, 3 if not self.f.tiny else 2)
-        for _ in range(npos):
-            pred = rng.choice(self.preds_up_to(level))
+        for i in range(npos):
+            # The first positive literal is mostly over EDB predicates, so
+            # that bodies hold often enough for the rules to matter.
+            if i == 0 and rng.random() < 0.6:
+                pred = rng.choice([p for p in self.preds if p.edb])
+            else:
+                pred = rng.choice(self.preds_up_to(level))
             atom = Atom(self.pred_name(pred), self.positive_args(pred, VAR_POOL))
             lits.append(Literal(atom))
             bound.update(atom.variables())
@@ -158,7 +163,16 @@ class Generator:
                 for i in range(1 if rng.random() < 0.85 else 2):
                     lits.append(self.aggregate(lower, bound, i))
         for _ in range(rng.randint(0, 2)):
-            pred = rng.choice(self.preds_up_to(level))
+            # Negation mostly over predicates of the same level: even and odd
+            # cycles through negation, which make several answer sets or none.
+            same = [p for p in self.preds if p.level == level and not p.edb
+                    and (p is not head or rng.random() < 0.15)]
+            if same and rng.random() < 0.7:
+                pred = rng.choice(same)
+            elif rng.random() < 0.7:
+                pred = rng.choice(self.preds_up_to(level, idb_only=True))
+            else:
+                pred = rng.choice(self.preds_up_to(level))
             lits.append(Literal(Atom(self.pred_name(pred), self.bound_args(pred, bound)), True))
         for lit in lits:
             if isinstance(lit, Aggregate) and lit.assign:
@@ -274,7 +288,8 @@ class Generator:
     def rule(self, pred):
         rng = self.rng
         lits, bound = self.body(pred.level, pred.level,
-                                min_positive=1 if pred.arity and rng.random() < 0.9 else 0)
+                                min_positive=1 if pred.arity and rng.random() < 0.9 else 0,
+                                head=pred)
         head = [Atom(self.pred_name(pred), self.bound_args(pred, bound))]
         if self.f.disjunction and rng.random() < 0.5:
             same = [p for p in self.preds if p.level == pred.level and not p.edb]
@@ -312,9 +327,31 @@ class Generator:
         if rng.random() < 0.7:
             self.statements.append(Rule([], [Literal(Atom(sat), True)]))
 
+    def guess(self):
+        """A classic guess over the domain between two predicates of the
+        lowest IDB level: a disjunction or an even cycle through negation."""
+        rng = self.rng
+        low = [p for p in self.preds if p.level == 1 and p.arity >= 1]
+        if len(low) < 2:
+            return
+        a, b = rng.sample(low, 2)
+        x = Var("X")
+        dom = Literal(Atom(self.preds[0].name, [x]))
+        atom_a = Atom(self.pred_name(a), self.bound_args(a, {"X"}))
+        atom_b = Atom(self.pred_name(b), self.bound_args(b, {"X"}))
+        if "X" not in atom_a.variables() + atom_b.variables():
+            return
+        if self.f.disjunction and rng.random() < 0.5:
+            self.statements.append(Rule([atom_a, atom_b], [dom]))
+        else:
+            self.statements.append(Rule([atom_a], [dom, Literal(atom_b, True)]))
+            self.statements.append(Rule([atom_b], [dom, Literal(atom_a, True)]))
+
     def program(self):
         rng = self.rng
         self.facts()
+        if rng.random() < 0.7:
+            self.guess()
         for pred in self.preds:
             if pred.edb:
                 continue

@@ -133,9 +133,13 @@ def run_qor(qor, text, options):
 
 
 def run_peer(peer, text):
-    """The peer's answer sets, or None when it has more than MODEL_LIMIT."""
-    proc = subprocess.run([peer, "--models=%d" % (MODEL_LIMIT + 1), "--outf=2", "-"],
-                          input=text.encode(), capture_output=True, timeout=TIMEOUT)
+    """The peer's answer sets, or None when it has more than MODEL_LIMIT or
+    needs more than TIMEOUT seconds."""
+    try:
+        proc = subprocess.run([peer, "--models=%d" % (MODEL_LIMIT + 1), "--outf=2", "-"],
+                              input=text.encode(), capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
     # The peer's exit status encodes SAT (10), UNSAT (20) and exhaustion (+0/+64).
     if proc.returncode not in (0, 10, 20, 30):
         raise RuntimeError("peer failed (status %d):\n%s\n%s" % (
@@ -197,7 +201,7 @@ def random_case(args, seed):
     peer_text = qorlang.to_peer(program)
     expected = run_peer(args.peer_path, peer_text)
     if expected is None:
-        return Outcome("skip", "more than %d answer sets" % MODEL_LIMIT), text, peer_text
+        return Outcome("skip", "too many answer sets for the peer"), text, peer_text
     return compare(args.qor, text, expected, rotation_for(args, seed), "peer"), text, peer_text
 
 
@@ -324,6 +328,8 @@ def files_mode(args):
             text = f.read()
         program = qorlang.parse(text)
         expected = run_peer(args.peer_path, qorlang.to_peer(program))
+        if expected is None:
+            return Outcome("skip", "too many answer sets for the peer")
         rotation = [o for o in OPTION_ROTATION if not args.skip_options.intersection(o)]
         return compare(args.qor, text, expected, rotation, "peer")
 
@@ -355,6 +361,9 @@ def known_mode(args):
             if line.startswith("% options:"):
                 options = line.split(":", 1)[1].split()
         expected = run_peer(args.peer_path, qorlang.to_peer(qorlang.parse(text)))
+        if expected is None:
+            print("%s: too many answer sets for the peer" % os.path.basename(path))
+            continue
         outcome = compare(args.qor, text, expected, [options], "peer")
         name = os.path.basename(path)
         if outcome.status == "fail":
