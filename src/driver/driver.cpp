@@ -196,15 +196,17 @@ void applyMagicSets(bool usesAggregates) {
     if (magicSetsApplicable(usesAggregates)) internalError("magic-sets rewriting not available");
 }
 
-// Fully ground input without built-ins takes the one-pass propositional
-// grounder; everything else is instantiated component by component along the
-// dependency graph. Returns whether grounding found the program inconsistent;
+// Fully ground input without built-ins and aggregates takes the one-pass
+// propositional grounder; everything else is instantiated component by
+// component along the dependency graph. Ground aggregates go to the
+// instantiator too: only it computes their element sets. Returns whether grounding found the program inconsistent;
 // a grounding error (its message is printed) ends the run with status 1.
-bool groundInput(bool usesBuiltins) {
+bool groundInput(bool usesBuiltins, bool usesAggregates) {
     phaseTimers.instantiation.start();
     bool inconsistent = false;
     if (options.OGp && program.rulesGround && program.constraintsGround &&
-        program.weakConstraintsGround && program.queryGround && !usesBuiltins) {
+        program.weakConstraintsGround && program.queryGround && !usesBuiltins &&
+        !usesAggregates) {
         inconsistent = !groundPropositional(options.instantiate);
     } else {
         phaseTimers.depgraph.start();
@@ -391,7 +393,7 @@ int run(int argc, char** argv) {
     const BasicRewritingResult rewriting = rewriteProgram();
     applyMagicSets(rewriting.usesAggregates);
     printNonGroundDumps(std::cout);
-    const bool inconsistent = groundInput(rewriting.usesBuiltins);
+    const bool inconsistent = groundInput(rewriting.usesBuiltins, rewriting.usesAggregates);
     printGroundDumps(std::cout);
     LEVEL_COSTS costs = checkCostBounds();
     // No phase after grounding creates a ground atom.
