@@ -83,13 +83,17 @@ bool MODEL_GENERATOR::startSearch() {
     searchStatus_ = SEARCH_CONTINUE;
     if (!initialise()) return false;
     markNonHcfRules();
-    return initialPropagation();
+    if (!initialPropagation()) return false;
+    markSelectableRules();
+    return true;
 }
 
 void MODEL_GENERATOR::endSearch() {
     counterTrail_.restoreAll();
     supportTrail_.restoreAll();
     aggregateTrail_.restoreAll();
+    selectionTrail_.restoreAll();
+    selectable_ = {};
     // Initialisation set the counters without logging them: they go back to
     // the values grounding gave them.
     for (GROUND_RULE& rule : config_.rules) {
@@ -204,6 +208,7 @@ void MODEL_GENERATOR::buildElementOccurrences() {
 bool MODEL_GENERATOR::initialise() {
     const size_t functions = sharedAggregateFunctions.size();
     supportCount_.assign(atomCount_, 0);
+    selectable_.assign((config_.rules.size() + 31) / 32, 0);
     aggregateAtoms_.assign(functions, {});
     functionRegistered_.assign(functions, 0);
     registeredFunctions_.clear();

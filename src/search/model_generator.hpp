@@ -226,8 +226,15 @@ class MODEL_GENERATOR {
     bool forceFalseAggregate(GROUND_ATOM aggregate);
     void forceElements(const AGGREGATE_SET& elements, TruthValue value);
 
+    // Choice selection (selection.cpp).
+    void markSelectable(uint32_t rule);
+    void markSelectableRules();
+    bool choiceOf(uint32_t rule, CHOICE& choice) const;
+
     // Search (search.cpp).
-    void searchAtLevel();
+    void search();
+    bool enterLevel();
+    bool nextChoice();
     void recordLevelVisit();
     bool selectChoice(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
     void candidate();
@@ -274,11 +281,21 @@ class MODEL_GENERATOR {
     TRAIL<int16_t> counterTrail_;
     TRAIL<int32_t> supportTrail_;
     TRAIL<int32_t> aggregateTrail_;
+    // One bit per rule, set for every open rule whose positive body is true
+    // (and possibly for others): the rules the simple selection visits.
+    std::vector<uint32_t> selectable_;
+    TRAIL<uint32_t> selectionTrail_;
     std::vector<GROUND_ATOM> supportedTrueAtoms_;
     std::vector<uint8_t> supportedTrueMarks_;
     std::vector<uint32_t> nonHcfRules_; // rules whose hcfSafe the run cleared
 
     // Search bookkeeping.
+    struct CHOICE_POINT {
+        CHOICE choice;
+        uint32_t resumeRule;  // where the simple selection goes on
+        size_t supportedMark; // supportedTrueAtoms_ before the first branch
+    };
+    std::vector<CHOICE_POINT> choicePoints_; // one per open first branch, the innermost last
     int32_t level_ = 0;
     SearchStatus searchStatus_ = SEARCH_CONTINUE;
     uint32_t lastPassedBacktrackingCheck_ = 0; // F: level of the last passed backtracking check

@@ -178,6 +178,7 @@ bool MODEL_GENERATOR::positiveBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue)
     if (rule.ruleState & 1) return true;
     setCounter(rule.undefPos, rule.undefPos - 1);
     if (rule.ruleState != 0) return true;
+    if (rule.undefPos == 0) markSelectable(r);
     if (wasMustBeTrue) setCounter(rule.mbtPos, rule.mbtPos - 1);
     return openLiterals(rule) < 2 ? ruleInference(r) : bodyBecameTrue(r);
 }

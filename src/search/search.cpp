@@ -21,7 +21,7 @@ void MODEL_GENERATOR::run() {
         initialCost_.assign(assignment_->cost().begin(), assignment_->cost().end());
         level_ = 1;
         assignment_->recordChanges(true);
-        searchAtLevel();
+        search();
         assignment_->recordChanges(false);
     } else {
         statistics_.inconsistent = true;
@@ -42,6 +42,7 @@ void MODEL_GENERATOR::closeChoicePoint() {
     counterTrail_.backtrack(level_);
     supportTrail_.backtrack(level_);
     aggregateTrail_.backtrack(level_);
+    selectionTrail_.backtrack(level_);
 }
 
 void MODEL_GENERATOR::recordLevelVisit() {
@@ -74,29 +75,85 @@ bool MODEL_GENERATOR::checkModel(bool partial) {
     return passed;
 }
 
-void MODEL_GENERATOR::searchAtLevel() {
+// Steps into the current level: the forward partial check, then the first
+// choice. True when a choice point was opened; false when the level ended
+// at once (a failed check, or a candidate answer set).
+bool MODEL_GENERATOR::enterLevel() {
     recordLevelVisit();
-    const bool modelCheck = (config_.flags & MG_MODEL_CHECK) != 0;
-    if (modelCheck && config_.forwardPartialChecks && !supportedTrueAtoms_.empty() &&
-        !depgraph_->isHCF() &&
+    if ((config_.flags & MG_MODEL_CHECK) && config_.forwardPartialChecks &&
+        !supportedTrueAtoms_.empty() && !depgraph_->isHCF() &&
         forwardCheckDue(static_cast<uint32_t>(level_), lastPassedBacktrackingCheck_,
                         lastCandidateLevel_)) {
         ++statistics_.partialChecksForwards;
         if (!checkModel(true)) {
             ++statistics_.partialChecksForwardsFailed;
             searchStatus_ = SEARCH_CHECK_FAILED;
-            return;
+            return false;
         }
     }
     CHOICE choice;
     uint32_t resumeRule = 0;
     if (!selectChoice(choice, resumeRule, true)) {
         candidate();
-        return;
+        return false;
     }
+    choicePoints_.push_back({choice, resumeRule, 0});
+    return true;
+}
+
+// Back at the top choice point after its first branch: takes the branch
+// back, asserts the complement at this level and selects the next choice.
+// True when there is a next choice; false when the choice point is done and
+// was dropped.
+bool MODEL_GENERATOR::nextChoice() {
+    CHOICE_POINT& point = choicePoints_.back();
+    closeChoicePoint();
+    for (size_t i = point.supportedMark; i < supportedTrueAtoms_.size(); ++i)
+        supportedTrueMarks_[supportedTrueAtoms_[i]] = 0;
+    supportedTrueAtoms_.resize(point.supportedMark);
+    bool goOn = true;
+    if (searchStatus_ == SEARCH_CHECK_FAILED) {
+        // A model check failed below: this level goes on only if its own
+        // partial assignment passes.
+        if ((config_.flags & MG_MODEL_CHECK) && !supportedTrueAtoms_.empty()) {
+            ++statistics_.partialChecksBacktracking;
+            goOn = checkModel(true);
+            if (goOn) lastPassedBacktrackingCheck_ = static_cast<uint32_t>(level_);
+        }
+        if (goOn) searchStatus_ = SEARCH_CONTINUE;
+    }
+    // While optimising, a model as cheap as the bound was found below.
+    if (goOn && !inclusiveBound_ &&
+        std::equal(bound_.begin(), bound_.end(), assignment_->cost().begin(),
+                   assignment_->cost().end()))
+        goOn = false;
+    const CHOICE choice = point.choice;
+    if (goOn) {
+        if (choice.negative) {
+            assign(choice.atom, MUST_BE_TRUE);
+        } else if (value(choice.atom) == MUST_BE_TRUE) {
+            goOn = false;
+        } else {
+            assign(choice.atom, FALSE);
+        }
+    }
+    goOn = goOn && propagate();
+    if (goOn && selectChoice(point.choice, point.resumeRule, false)) return true;
+    if (goOn) candidate();
+    choicePoints_.pop_back();
+    return false;
+}
+
+// Chronological backtracking over an explicit stack of choice points (the
+// depth can reach the number of atoms): each tries its literal in a new
+// level, then the complement at its own level, then its next choice.
+void MODEL_GENERATOR::search() {
+    choicePoints_.clear();
+    if (!enterLevel()) return;
     for (;;) {
+        const CHOICE choice = choicePoints_.back().choice;
         openChoicePoint();
-        const size_t supportedMark = supportedTrueAtoms_.size();
+        choicePoints_.back().supportedMark = supportedTrueAtoms_.size();
         if (choice.negative) {
             assign(choice.atom, FALSE);
         } else {
@@ -105,40 +162,15 @@ void MODEL_GENERATOR::searchAtLevel() {
         }
         if (propagate()) {
             ++statistics_.choicePointsInternal;
-            searchAtLevel();
-            if (searchStatus_ == SEARCH_STOP) return;
+            if (enterLevel()) continue;
         } else {
             ++statistics_.inconsistentChoices;
         }
-        closeChoicePoint();
-        for (size_t i = supportedMark; i < supportedTrueAtoms_.size(); ++i)
-            supportedTrueMarks_[supportedTrueAtoms_[i]] = 0;
-        supportedTrueAtoms_.resize(supportedMark);
-
-        if (searchStatus_ == SEARCH_CHECK_FAILED) {
-            if (modelCheck && !supportedTrueAtoms_.empty()) {
-                ++statistics_.partialChecksBacktracking;
-                if (!checkModel(true)) return;
-                lastPassedBacktrackingCheck_ = static_cast<uint32_t>(level_);
-            }
-            searchStatus_ = SEARCH_CONTINUE;
+        // A stop leaves everything as it is; run() restores it.
+        while (searchStatus_ != SEARCH_STOP && !nextChoice()) {
+            if (choicePoints_.empty()) return;
         }
-        if (!inclusiveBound_ && std::equal(bound_.begin(), bound_.end(),
-                                           assignment_->cost().begin(), assignment_->cost().end()))
-            return;
-
-        // The complement, asserted at this level.
-        if (choice.negative) {
-            assign(choice.atom, MUST_BE_TRUE);
-        } else {
-            if (value(choice.atom) == MUST_BE_TRUE) return;
-            assign(choice.atom, FALSE);
-        }
-        if (!propagate()) return;
-        if (!selectChoice(choice, resumeRule, false)) {
-            candidate();
-            return;
-        }
+        if (searchStatus_ == SEARCH_STOP) return;
     }
 }
 

@@ -3,6 +3,8 @@
 // its head atom or the atom of a negated literal made false.
 #include "search/model_generator.hpp"
 
+#include <bit>
+
 namespace qor {
 
 bool MODEL_GENERATOR::isPtLiteral(CHOICE literal) const {
@@ -32,27 +34,63 @@ bool MODEL_GENERATOR::isPtLiteral(CHOICE literal) const {
     return false;
 }
 
+void MODEL_GENERATOR::markSelectable(uint32_t rule) {
+    selectable_[rule / 32] |= uint32_t{1} << (rule % 32);
+}
+
+void MODEL_GENERATOR::markSelectableRules() {
+    for (uint32_t r = 0; r < config_.rules.size(); ++r) {
+        const GROUND_RULE& rule = config_.rules[r];
+        if (rule.ruleState == 0 && rule.undefPos == 0) markSelectable(r);
+    }
+}
+
+// The choice a rule offers: the first undefined negated literal (with
+// --negpts), else the first UNDEFINED head atom.
+bool MODEL_GENERATOR::choiceOf(uint32_t r, CHOICE& choice) const {
+    const GROUND_RULE& rule = config_.rules[r];
+    if (rule.ruleState != 0 || rule.undefPos != 0) return false;
+    if (config_.negPts && rule.undefNeg != 0) {
+        for (GROUND_LITERAL literal : rule.body->literals) {
+            if (literal.negative && value(literal.atom) == UNDEFINED) {
+                choice = {literal.atom, true};
+                return true;
+            }
+        }
+    }
+    for (GROUND_ATOM atom : rule.head) {
+        if (value(atom) == UNDEFINED) {
+            choice = {atom, false};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Visits the marked rules only. A marked rule that offers no choice cannot
+// offer one again further down this branch (it is closed, or its literals
+// are decided), unless its positive body becomes true, which marks it anew;
+// so its mark is dropped, and the trail brings it back on backtracking.
 bool MODEL_GENERATOR::selectSimple(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint) {
     const uint32_t rules = static_cast<uint32_t>(config_.rules.size());
     const uint32_t start = newChoicePoint || resumeRule >= rules ? 0 : resumeRule;
-    for (uint32_t step = 0; step < rules; ++step) {
-        const uint32_t r = start + step < rules ? start + step : start + step - rules;
-        const GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState != 0 || rule.undefPos != 0) continue;
-        if (config_.negPts && rule.undefNeg != 0) {
-            for (GROUND_LITERAL literal : rule.body->literals) {
-                if (literal.negative && value(literal.atom) == UNDEFINED) {
-                    choice = {literal.atom, true};
+    // The rules from start to the end, then from the first rule to start.
+    for (int pass = 0; pass < 2; ++pass) {
+        const uint32_t from = pass == 0 ? start : 0;
+        const uint32_t to = pass == 0 ? rules : start;
+        for (uint32_t word = from / 32; word * 32 < to; ++word) {
+            uint32_t bits = selectable_[word];
+            if (word == from / 32) bits &= ~uint32_t{0} << (from % 32);
+            while (bits != 0) {
+                const uint32_t r = word * 32 + static_cast<uint32_t>(std::countr_zero(bits));
+                if (r >= to) break;
+                bits &= bits - 1;
+                if (choiceOf(r, choice)) {
                     resumeRule = r;
                     return true;
                 }
-            }
-        }
-        for (GROUND_ATOM atom : rule.head) {
-            if (value(atom) == UNDEFINED) {
-                choice = {atom, false};
-                resumeRule = r;
-                return true;
+                selectionTrail_.save(&selectable_[word], level_);
+                selectable_[word] &= ~(uint32_t{1} << (r % 32));
             }
         }
     }

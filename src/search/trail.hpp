@@ -21,7 +21,7 @@ template <typename FIELD> class TRAIL {
                 entries_.push_back({nullptr, k});
             lastMarked_ = level;
         }
-        entries_.push_back({field, *field});
+        entries_.push_back({field, static_cast<int32_t>(*field)});
     }
 
     // Restores every change made above `level`. A trail with no change above
