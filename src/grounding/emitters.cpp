@@ -5,22 +5,11 @@
 #include "grounding/rule_instantiation.hpp"
 
 #include "program/predicate.hpp"
+#include "program/hash.hpp"
 
 namespace qor {
 
 namespace {
-
-uint64_t mix(uint64_t h, uint64_t word) {
-    h ^= word;
-    h *= 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 29);
-}
-
-uint32_t finish(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return static_cast<uint32_t>(h ^ (h >> 33));
-}
 
 // Probes `slots` (hash in the high word, index + 1 in the low word) for an
 // entry with `hash` whose record `same` accepts.
@@ -98,13 +87,13 @@ bool RULE_INSTANTIATION::buildGroundBody() {
 }
 
 uint32_t RULE_INSTANTIATION::contentHash(std::span<const GROUND_ATOM> head) const {
-    uint64_t h = mix(0x9E3779B97F4A7C15ull, number_);
+    uint64_t h = hashMix(HASH_SEED, number_);
     for (GROUND_ATOM atom : head)
-        h = mix(h, atom);
-    h = mix(h, 0xFFFFFFFFu);
+        h = hashMix(h, atom);
+    h = hashMix(h, 0xFFFFFFFFu);
     for (GROUND_LITERAL literal : body_.literals)
-        h = mix(h, (uint64_t{literal.atom} << 1) | literal.negative);
-    return finish(h);
+        h = hashMix(h, (uint64_t{literal.atom} << 1) | literal.negative);
+    return hashFinish(h);
 }
 
 void RULE_INSTANTIATION::remember(std::vector<uint64_t>& slots, uint32_t hash, size_t index) {

@@ -1,5 +1,7 @@
 #include "grounding/extension.hpp"
 
+#include "program/hash.hpp"
+
 #include <algorithm>
 
 namespace qor {
@@ -7,16 +9,10 @@ namespace qor {
 namespace {
 
 uint32_t mixWords(std::span<const TERM> arguments) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (TERM term : arguments) {
-        h ^= (uint64_t{term.kind} << 32) | term.value;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return static_cast<uint32_t>(h);
+    uint64_t h = HASH_SEED;
+    for (TERM term : arguments)
+        h = hashMix(h, (uint64_t{term.kind} << 32) | term.value);
+    return hashFinish(h);
 }
 
 bool sameTerms(const TERM* a, std::span<const TERM> b) {

@@ -2,6 +2,7 @@
 
 #include "driver/options.hpp"
 #include "driver/report.hpp"
+#include "program/hash.hpp"
 #include "program/predicate.hpp"
 
 #include <algorithm>
@@ -22,28 +23,15 @@ namespace {
 // Equal ground terms have equal words (constants and integers are interned),
 // so hashing and comparing ordinary atoms never reads a table.
 
-uint64_t mix(uint64_t h, uint64_t word) {
-    h ^= word;
-    h *= 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 29);
-}
-
-uint32_t finish(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return static_cast<uint32_t>(h);
-}
-
 uint64_t word(TERM term) {
     return (uint64_t{term.kind} << 32) | term.value;
 }
 
 uint32_t hashTerms(uint32_t predicate, std::span<const TERM> arguments) {
-    uint64_t h = (predicate + 1) * 0x9E3779B97F4A7C15ull;
+    uint64_t h = (predicate + 1) * HASH_SEED;
     for (TERM term : arguments)
-        h = mix(h, word(term));
-    return finish(h);
+        h = hashMix(h, word(term));
+    return hashFinish(h);
 }
 
 bool sameTerms(std::span<const TERM> a, std::span<const TERM> b) {
@@ -60,9 +48,9 @@ const AGGREGATEFUNCTION* functionOf(const AGGREGATE_ATOM& record) {
 }
 
 uint64_t mixSet(uint64_t h, const AGGREGATE_SET& set) {
-    h = mix(h, set.size());
+    h = hashMix(h, set.size());
     for (const AGGREGATE_ELEMENT& element : set)
-        h = mix(mix(h, word(element.term)), element.atom);
+        h = hashMix(hashMix(h, word(element.term)), element.atom);
     return h;
 }
 
@@ -73,21 +61,21 @@ uint32_t atomHash(const ATOM& atom);
 // objects, and a lookup after that must still find the atom.
 uint32_t aggregateHash(const ATOM& atom) {
     const AGGREGATE_ATOM& record = atom.aggregate();
-    uint64_t h = (atom.predicate() + 1) * 0x9E3779B97F4A7C15ull;
-    h = mix(h, word(record.lowerGuard));
-    h = mix(h, word(record.upperGuard));
-    h = mix(h, (uint64_t{record.lowerInclusive} << 2) | (uint64_t{record.upperInclusive} << 1) |
+    uint64_t h = (atom.predicate() + 1) * HASH_SEED;
+    h = hashMix(h, word(record.lowerGuard));
+    h = hashMix(h, word(record.upperGuard));
+    h = hashMix(h, (uint64_t{record.lowerInclusive} << 2) | (uint64_t{record.upperInclusive} << 1) |
                    uint64_t{record.assignment});
     if (const AGGREGATEFUNCTION* function = functionOf(record)) {
         if (!function->conjunction.empty()) {
-            h = mix(h, function->variables.size());
+            h = hashMix(h, function->variables.size());
             for (TERM term : function->variables)
-                h = mix(h, word(term));
-            h = mix(h, atomHash(function->conjunction.literals().front().atom));
+                h = hashMix(h, word(term));
+            h = hashMix(h, atomHash(function->conjunction.literals().front().atom));
         }
         if (const AGGREGATE_SET* set = function->groundSet()) h = mixSet(h, *set);
     }
-    return finish(h);
+    return hashFinish(h);
 }
 
 uint32_t atomHash(const ATOM& atom) {
@@ -214,15 +202,15 @@ bool sameFunction(const AGGREGATEFUNCTION& a, const AGGREGATEFUNCTION& b) {
 }
 
 uint32_t functionHash(const AGGREGATEFUNCTION& function) {
-    uint64_t h = mix(0x9E3779B97F4A7C15ull, static_cast<uint32_t>(function.code));
-    h = mix(h, (uint64_t{static_cast<uint32_t>(function.lowerBound)} << 32) |
+    uint64_t h = hashMix(HASH_SEED, static_cast<uint32_t>(function.code));
+    h = hashMix(h, (uint64_t{static_cast<uint32_t>(function.lowerBound)} << 32) |
                    static_cast<uint32_t>(function.upperBound));
     for (TERM term : function.variables)
-        h = mix(h, word(term));
+        h = hashMix(h, word(term));
     for (const LITERAL& literal : function.conjunction)
-        h = mix(h, (uint64_t{atomHash(literal.atom)} << 1) | literal.negative);
+        h = hashMix(h, (uint64_t{atomHash(literal.atom)} << 1) | literal.negative);
     if (const AGGREGATE_SET* set = function.groundSet()) h = mixSet(h, *set);
-    return finish(h);
+    return hashFinish(h);
 }
 
 // Element atoms of aggregate sets print as their text, also under -satlike.
@@ -657,7 +645,7 @@ void GROUND_PROGRAM::releaseRulesAndConstraints() {
 
 uint32_t GROUND_SET_TABLE::registerSet(const AGGREGATE_SET& set) {
     reserveSlots(slots_, sharedAggregateSets.size() + 1);
-    const uint32_t hash = finish(mixSet(0x9E3779B97F4A7C15ull, set));
+    const uint32_t hash = hashFinish(mixSet(HASH_SEED, set));
     const size_t slot =
         probe(slots_, hash, [&](uint32_t id) { return sameSet(sharedAggregateSets[id], set); });
     if (slots_[slot] != 0) return idOf(slots_[slot]);

@@ -2,6 +2,7 @@
 
 #include "driver/report.hpp"
 #include "program/aggregate.hpp"
+#include "program/hash.hpp"
 #include "program/predicate.hpp"
 
 #include <cstring>
@@ -155,13 +156,10 @@ int ATOM::compare(const ATOM& other) const {
 size_t ATOM::hash() const {
     // Multiplicative mixing of the predicate and the argument words; equal
     // ground terms have equal words because constants and integers are interned.
-    uint64_t h = (predicate_ + 1) * 0x9E3779B97F4A7C15ull;
+    uint64_t h = (predicate_ + 1) * HASH_SEED;
     if (!data_ || isAggregate()) return static_cast<size_t>(h ^ (h >> 32));
-    for (TERM term : arguments()) {
-        h ^= (uint64_t{term.kind} << 32) | term.value;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
+    for (TERM term : arguments())
+        h = hashMix(h, (uint64_t{term.kind} << 32) | term.value);
     return static_cast<size_t>(h ^ (h >> 32));
 }
 
