@@ -35,10 +35,10 @@ class Pred:
 class Features:
     """What one program may use, drawn per program."""
 
-    def __init__(self, rng, tiny, times):
+    def __init__(self, rng, tiny, times, large):
         self.times = times
         self.ints = rng.random() < 0.7
-        self.domain_size = rng.randint(1, 2 if tiny else 3)
+        self.domain_size = rng.randint(1, 2 if tiny else 3) + (2 if large else 0)
         self.strong = rng.random() < 0.3
         self.disjunction = rng.random() < 0.55
         self.aggregates = rng.random() < (0.45 if self.ints else 0.3)
@@ -47,15 +47,15 @@ class Features:
         self.constraints = rng.random() < 0.5
         self.saturation = not tiny and rng.random() < 0.08
         self.levels = rng.randint(1, 3)
-        self.idb_count = rng.randint(2, 3 if tiny else 5)
+        self.idb_count = rng.randint(2, 3 if tiny else 5) + (2 if large else 0)
         self.max_arity = 1 if tiny else 2
         self.tiny = tiny
 
 
 class Generator:
-    def __init__(self, seed, tiny=False, times=False):
+    def __init__(self, seed, tiny=False, times=False, large=False):
         self.rng = random.Random(seed)
-        self.f = Features(self.rng, tiny, times)
+        self.f = Features(self.rng, tiny, times, large)
         f = self.f
         if f.ints:
             self.domain = [Int(i) for i in range(f.domain_size)]
@@ -375,10 +375,11 @@ class Generator:
         return program
 
 
-def generate(seed, tiny=False, times=False):
+def generate(seed, tiny=False, times=False, large=False):
     """The program of one seed; tiny programs are small enough for the
-    brute-force enumerator, times allows #times (which the peer lacks)."""
-    return Generator(seed, tiny, times).program()
+    brute-force enumerator, times allows #times (which the peer lacks), large
+    ones have a domain and a set of predicates two larger (longer searches)."""
+    return Generator(seed, tiny, times, large).program()
 
 
 def main():

@@ -20,7 +20,7 @@ PENDING_MESSAGE is counted as not comparable; every other failure of QOR
 Programs listed by the "% skip-random:" lines of the files in the known
 directory are left out (each file there names the symptom it still shows).
 
-  oracle.py random --qor PATH [--peer clingo] [--seed N] [--count N] [--keep DIR]
+  oracle.py random --qor PATH [--peer clingo] [--seed N] [--count N] [--keep DIR] [--large]
   oracle.py brute  --qor PATH [--seed N] [--count N] [--keep DIR]
   oracle.py files  --qor PATH FILE...
   oracle.py known  --qor PATH
@@ -194,7 +194,7 @@ def compare(qor, text, expected, option_sets, oracle_name):
 # ----------------------------------------------------------------- programs
 
 def random_case(args, seed):
-    program = generate.generate(seed)
+    program = generate.generate(seed, large=args.large)
     text = qorlang.to_qor(program)
     if excluded(args, text):
         return Outcome("known"), text, None
@@ -472,6 +472,8 @@ def main():
     parser.add_argument("--reference", choices=["peer", "brute"], default="peer",
                         help="the oracle that reduce compares with")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--large", action="store_true",
+                        help="random mode: larger domains and more predicates")
     args = parser.parse_intermixed_args()
     args.peer_path = shutil.which(args.peer)
     (args.skip_seeds, args.skip_options, args.skip_patterns,
