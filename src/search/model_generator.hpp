@@ -2,8 +2,9 @@
 // It owns the ASSIGNMENT, the per-atom occurrence lists and support counts,
 // the propagation queue, the undo trails, the dependency graph of the ground
 // rules and the statistics. It reads the frozen ground program and writes
-// only the search's working fields inside the ground records; every such
-// change goes through a trail, and run() leaves the fields as it found them.
+// only the search's working fields inside the ground records: initialisation
+// sets them, every later change goes through a trail, and run() leaves them
+// as grounding left them.
 #pragma once
 
 #include "analysis/depgraph.hpp"
@@ -122,7 +123,6 @@ class MODEL_GENERATOR {
     MODEL_GENERATOR_STATISTICS& statistics() { return statistics_; }
     MODEL_GENERATOR_TIMERS& timers() { return timers_; }
     const MODEL_CHECKER& modelChecker() const { return modelChecker_; }
-    const DEPGRAPH& depgraph() const { return *depgraph_; }
     // Whether the answer set being accepted is final: found without
     // optimisation, or of proven optimal cost.
     bool modelIsFinal() const { return !config_.hasWeakConstraints || inclusiveBound_; }
