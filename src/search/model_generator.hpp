@@ -12,6 +12,7 @@
 #include "driver/timer.hpp"
 #include "grounding/ground_program.hpp"
 #include "search/assignment.hpp"
+#include "search/lookahead_values.hpp"
 #include "search/occurrence_lists.hpp"
 #include "search/propagation_queue.hpp"
 #include "search/trail.hpp"
@@ -303,6 +304,9 @@ class MODEL_GENERATOR {
     std::vector<uint32_t> initialCost_;
     std::vector<uint32_t> bound_;
     bool inclusiveBound_ = false;
+
+    // Look-ahead: the live record that propagation increments.
+    LOOKAHEAD_VALUES lookahead_;
 };
 
 } // namespace qor

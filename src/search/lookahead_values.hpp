@@ -1,0 +1,39 @@
+// LOOKAHEAD_VALUES: what one tentative assumption did to the search state,
+// measured while its propagation runs. The model generator owns one live
+// record, reset before each look-ahead and incremented by propagation, and
+// copies it into the candidates the heuristics rank.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qor {
+
+struct LOOKAHEAD_VALUES {
+    uint32_t mbtSupported = 0;  // must-be-true atoms that became true
+    uint32_t mbtSupported2 = 0; // ... with two supporting rules left
+    uint32_t mbtSupported3 = 0; // ... with three
+    uint32_t mbtAdded = 0;      // atoms that became must-be-true
+    uint32_t mbtAdded2 = 0;
+    uint32_t mbtAdded3 = 0;
+    uint32_t rulesSatisfied = 0;
+    uint32_t criticalSatisfied = 0;
+    uint32_t becameCritical = 0;
+    uint32_t atomsAssigned = 0;
+    uint32_t unsafeHeadsTrue = 0;
+    uint32_t cyclicAtomsTrue = 0;
+    // Per weak-constraint level (index level - 1), in thousandths: the cost
+    // after the look-ahead's propagation, and the weight of the weak
+    // constraints it satisfied.
+    std::vector<uint32_t> cost;
+    std::vector<uint32_t> satisfiedWeight;
+
+    // Zero counters and vectors of `levels` zero entries.
+    void reset(uint32_t levels) {
+        *this = LOOKAHEAD_VALUES();
+        cost.assign(levels, 0);
+        satisfiedWeight.assign(levels, 0);
+    }
+};
+
+} // namespace qor
