@@ -299,6 +299,11 @@ class MODEL_GENERATOR {
     std::vector<CHOICE_POINT> choicePoints_; // one per open first branch, the innermost last
     int32_t level_ = 0;
     SearchStatus searchStatus_ = SEARCH_CONTINUE;
+    // Well-founded mode: propagation draws only the inferences that the
+    // well-founded semantics licenses (no forcing of body literals,
+    // constraint literals, must-be-true heads, aggregate elements or weak
+    // constraints against the bound).
+    bool wfMode_ = false;
     uint32_t lastPassedBacktrackingCheck_ = 0; // F: level of the last passed backtracking check
     uint32_t lastCandidateLevel_ = 0;          // C: level of the last candidate
     std::vector<uint32_t> initialCost_;
