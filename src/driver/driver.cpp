@@ -325,9 +325,13 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     configuration.modelCheckMethod = options.OMm;
     configuration.statsLevel = options.stats;
     MODEL_GENERATOR generator(std::move(configuration));
-    if (options.det) internalError("deterministic consequences not available");
-    if (options.wellFounded) internalError("well-founded model not available");
-    generator.run();
+    if (options.det || options.wellFounded) {
+        generator.computeDeterministic(options.wellFounded, [](const ASSIGNMENT& consequences) {
+            printDeterministicConsequences(std::cout, consequences, options.wellFounded);
+        });
+    } else {
+        generator.run();
+    }
     finish(0);
 }
 

@@ -133,6 +133,12 @@ class ATOM_LIST {
         first_ = false;
         out_ << atom;
     }
+    // A ground atom, by its number under -satlike.
+    void add(GROUND_ATOM atom) {
+        if (!first_) out_ << ", ";
+        first_ = false;
+        printGroundAtom(out_, atom);
+    }
 
   private:
     std::ostream& out_;
@@ -240,13 +246,19 @@ bool isVisiblePredicate(uint32_t predicate) {
     return inFilter(options.filter, name) || (positive && inFilter(options.pfilter, name));
 }
 
-void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
-    // Visibility is a property of the predicate; decided once per predicate.
+namespace {
+
+// Visibility is a property of the predicate; decided once per predicate.
+std::vector<uint8_t> visiblePredicates() {
     std::vector<uint8_t> visible(predicateTable.size());
     for (uint32_t p = 0; p < visible.size(); ++p)
         visible[p] = isVisiblePredicate(p);
-    ATOM_LIST atoms(out);
-    out << '{';
+    return visible;
+}
+
+// The visible EDB facts (unless -nofacts), then the visible facts derived by
+// grounding.
+void addVisibleFacts(ATOM_LIST& atoms, const std::vector<uint8_t>& visible) {
     if (options.facts) {
         for (uint32_t p = 0; p < program.facts.size(); ++p) {
             if (!visible[p]) continue;
@@ -260,6 +272,15 @@ void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
         for (const ATOM& fact : I.atoms(INTERPRETATION::POSITIVE, p))
             atoms.add(fact);
     }
+}
+
+} // namespace
+
+void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
+    const std::vector<uint8_t> visible = visiblePredicates();
+    ATOM_LIST atoms(out);
+    out << '{';
+    addVisibleFacts(atoms, visible);
     for (GROUND_ATOM atom : model) {
         const ATOM& stored = atomTable.atomOf(atom);
         if (visible[stored.predicate()]) atoms.add(stored);
@@ -335,6 +356,36 @@ bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION&,
 void printOwedQueryVerdicts() {
     // Verdicts are owed only after a search over a prepared query.
     if (program.query) internalError("brave and cautious verdicts not available");
+}
+
+void printDeterministicConsequences(std::ostream& out, const ASSIGNMENT& consequences,
+                                   bool wellFounded) {
+    const std::vector<uint8_t> visible = visiblePredicates();
+    auto isVisible = [&](GROUND_ATOM atom) {
+        return visible[atomTable.atomOf(atom).predicate()] != 0;
+    };
+    out << (wellFounded ? "True: {" : "{");
+    {
+        ATOM_LIST atoms(out);
+        addVisibleFacts(atoms, visible);
+        for (GROUND_ATOM atom = 0; atom < consequences.size(); ++atom) {
+            if (isTrue(consequences.value(atom)) && isVisible(atom)) atoms.add(atom);
+        }
+    }
+    out << "}\n";
+    if (!wellFounded) return;
+    std::vector<uint8_t> inSomeHead(consequences.size(), 0);
+    for (const GROUND_RULE& rule : groundProgram.rules) {
+        for (GROUND_ATOM atom : rule.head)
+            inSomeHead[atom] = 1;
+    }
+    out << "Undefined: {";
+    ATOM_LIST atoms(out);
+    for (GROUND_ATOM atom = 0; atom < consequences.size(); ++atom) {
+        if (consequences.value(atom) == UNDEFINED && inSomeHead[atom] && isVisible(atom))
+            atoms.add(atom);
+    }
+    out << "}\n";
 }
 
 } // namespace qor

@@ -73,6 +73,13 @@ void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost);
 bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& factsDerivedTrue,
                          const ASSIGNMENT& model);
 
+// -det: "{", the visible facts as in an answer set and the visible atoms
+// true in `consequences` in number order, "}" and a line end. -wf: the same
+// after "True: ", then "Undefined: {", the visible UNDEFINED atoms that head
+// some ground rule, "}" and a line end. Must-be-true atoms are in neither.
+void printDeterministicConsequences(std::ostream& out, const ASSIGNMENT& consequences,
+                                   bool wellFounded);
+
 // The brave or cautious verdict still owed for the query when a run ends
 // with status 0.
 void printOwedQueryVerdicts();

@@ -138,6 +138,7 @@ void MODEL_GENERATOR::forceElements(const AGGREGATE_SET& elements, TruthValue fo
 // of the guards become FALSE, elements without which it cannot reach the
 // guards become MUST_BE_TRUE.
 bool MODEL_GENERATOR::forceMustBeTrueAggregate(GROUND_ATOM aggregate) {
+    if (wfMode_) return true;
     const AGGREGATE_GUARDS& guards = guards_[guardsOf_[aggregate]];
     const AGGREGATEFUNCTION& function = *sharedAggregateFunctions[guards.function];
     const AGGREGATE_SET& elements = elementsOf(function);
@@ -213,6 +214,7 @@ bool MODEL_GENERATOR::forceMustBeTrueAggregate(GROUND_ATOM aggregate) {
 // The aggregate atom is false: the value must leave the guards on the side
 // it can still reach.
 bool MODEL_GENERATOR::forceFalseAggregate(GROUND_ATOM aggregate) {
+    if (wfMode_) return true;
     const AGGREGATE_GUARDS& guards = guards_[guardsOf_[aggregate]];
     const AGGREGATEFUNCTION& function = *sharedAggregateFunctions[guards.function];
     const AGGREGATE_SET& elements = elementsOf(function);

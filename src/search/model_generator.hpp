@@ -34,6 +34,8 @@ using ANSWER_SET_CALLBACK = std::function<bool(
     MODEL_GENERATOR&, const INTERPRETATION& factsDerivedTrue, const ASSIGNMENT& model)>;
 // Called for every candidate that passed the model check; false rejects it.
 using CANDIDATE_FILTER = ANSWER_SET_CALLBACK;
+// Called once with the deterministic consequences or the well-founded model.
+using DETERMINISTIC_CALLBACK = std::function<void(const ASSIGNMENT& consequences)>;
 
 // Bits of the flag word handed over by the run driver.
 enum ModelGeneratorFlag : unsigned {
@@ -119,6 +121,11 @@ class MODEL_GENERATOR {
 
     // The whole search: every accepted answer set goes to the callback.
     void run();
+    // Instead of a search: initialisation and initial propagation only, in
+    // well-founded mode when `wellFounded`; `print` receives the assignment
+    // unless the program is found inconsistent. Leaves the working fields as
+    // run() does.
+    void computeDeterministic(bool wellFounded, const DETERMINISTIC_CALLBACK& print);
 
     const MODEL_GENERATOR_CONFIGURATION& configuration() const { return config_; }
     MODEL_GENERATOR_STATISTICS& statistics() { return statistics_; }

@@ -258,7 +258,7 @@ bool MODEL_GENERATOR::bodyBecameFalse(uint32_t r) {
 // further fate.
 bool MODEL_GENERATOR::bodyBecameTrue(uint32_t r) {
     GROUND_RULE& rule = config_.rules[r];
-    if (rule.undefPos != 0 || rule.undefNeg != 0 || rule.mbtHead == 0) return true;
+    if (wfMode_ || rule.undefPos != 0 || rule.undefNeg != 0 || rule.mbtHead == 0) return true;
     size_t first = 0;
     while (first < rule.head.size() && value(rule.head[first]) != MUST_BE_TRUE)
         ++first;
@@ -274,7 +274,8 @@ bool MODEL_GENERATOR::bodyBecameTrue(uint32_t r) {
 }
 
 // An open rule with fewer than two open literals: the last open literal is
-// forced so that the rule is satisfied, or the rule is violated.
+// forced so that the rule is satisfied, or the rule is violated. In
+// well-founded mode only a head literal is forced.
 bool MODEL_GENERATOR::ruleInference(uint32_t r) {
     const GROUND_RULE& rule = config_.rules[r];
     const std::span<const GROUND_LITERAL> body = bodyOf(rule);
@@ -286,6 +287,7 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
         return NO_GROUND_ATOM;
     };
     auto forceBody = [&](bool negative) {
+        if (wfMode_) return true;
         const GROUND_ATOM atom = firstUndefined(negative);
         if (atom != NO_GROUND_ATOM) assign(atom, negative ? MUST_BE_TRUE : FALSE);
         return true;
@@ -364,7 +366,8 @@ void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
 }
 
 // A literal of an unsatisfied constraint became true: with one undefined
-// literal left it must become false, with none the constraint is violated.
+// literal left it must become false (not in well-founded mode), with none
+// the constraint is violated.
 bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
     GROUND_CONSTRAINT& constraint = config_.constraints[c];
     if (constraint.satisfied) return true;
@@ -375,7 +378,7 @@ bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
     }
     const int32_t open = constraint.undefPos + constraint.undefNeg;
     if (open == 0) return false;
-    if (open == 1) forceLastConstraintLiteral(c);
+    if (open == 1 && !wfMode_) forceLastConstraintLiteral(c);
     return true;
 }
 
@@ -419,7 +422,7 @@ bool MODEL_GENERATOR::initialPropagation() {
             return false;
         }
     }
-    for (uint32_t c = 0; c < config_.constraints.size(); ++c) {
+    for (uint32_t c = 0; !wfMode_ && c < config_.constraints.size(); ++c) {
         const GROUND_CONSTRAINT& constraint = config_.constraints[c];
         if (constraint.satisfied) continue;
         const int32_t open = constraint.undefPos + constraint.undefNeg;
