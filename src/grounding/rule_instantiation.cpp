@@ -491,6 +491,11 @@ void RULE_INSTANTIATION::unbind(const LEVEL& level) {
 }
 
 void RULE_INSTANTIATION::join() {
+    // A join can end with bindings left in place (after the only solution
+    // that matters, or a failure with no level to resume at); the next
+    // statement must start from an empty substitution, or its aggregates
+    // would see those bindings as bound variables of their sets.
+    substitution_.clear();
     const size_t count = levels_.size();
     if (count == 0) {
         emit();
