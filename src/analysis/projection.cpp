@@ -274,10 +274,12 @@ void PROJECTION::makeAuxiliary(size_t literal, std::string name, std::vector<TER
     const bool isNew = predicateTable.lookup(name) == UINT32_MAX;
     ATOM auxiliary(name, arguments, PREDICATE_IDB);
     if (isNew) {
+        // The literal comes first: it binds every variable of the built-ins,
+        // so the rule can also be grounded in its written order (-OGo0).
         BODY definition;
+        definition.add(literals[literal]);
         for (size_t i : absorbedNow_)
             definition.add(literals[i]);
-        definition.add(literals[literal]);
         auxiliaryRules.emplace_back(std::vector<ATOM>{auxiliary}, std::move(definition));
     }
     auxiliaryAtoms_.push_back(LITERAL{std::move(auxiliary), false});

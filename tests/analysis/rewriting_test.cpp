@@ -142,23 +142,23 @@ TEST_F(RewritingTest, Projection) {
         {"a built-in over the projected literal's variables moves into its rule",
          "p(X) :- q(X,Y,Z), r(X), Z < 3.",
          "p(_0) :- \"_q,2<,3,[2=int[3]]\"(_0,_2), r(_0).\n"
-         "\"_q,2<,3,[2=int[3]]\"(_0,_2) :- _2 < 3, q(_0,_1,_2).\n",
+         "\"_q,2<,3,[2=int[3]]\"(_0,_2) :- q(_0,_1,_2), _2 < 3.\n",
          ""},
         {"a built-in filter without local variables", "p(X,Y) :- q(X,Y), r(Y), X < 3.",
          "p(_0,_1) :- \"_q<,1,[2=int[3]]\"(_0,_1), r(_1).\n"
-         "\"_q<,1,[2=int[3]]\"(_0,_1) :- _0 < 3, q(_0,_1).\n",
+         "\"_q<,1,[2=int[3]]\"(_0,_1) :- q(_0,_1), _0 < 3.\n",
          ""},
         {"the short encoding precedes every absorbed built-in",
          "p(X) :- q(X,a,X), r(X), X < 3, X != 5.",
          "p(_0) :- \"_q,[2=a],[3=1]<,3,[2=int[3]],[2=a],[3=1]!=,3,[2=int[5]]\"(_0,a,_0), r(_0).\n"
          "\"_q,[2=a],[3=1]<,3,[2=int[3]],[2=a],[3=1]!=,3,[2=int[5]]\"(_0,a,_0) :- "
-         "_0 < 3, _0 != 5, q(_0,a,_0).\n",
+         "q(_0,a,_0), _0 < 3, _0 != 5.\n",
          ""},
         {"projections by local variables come before built-in filters",
          "p(X,Z) :- r(X,Z), Z < 3, q(X,Y).",
          "p(_0,_1) :- \"_q,2\"(_0), \"_r<,2,[2=int[3]]\"(_0,_1).\n"
          "\"_q,2\"(_0) :- q(_0,_2).\n"
-         "\"_r<,2,[2=int[3]]\"(_0,_1) :- _1 < 3, r(_0,_1).\n",
+         "\"_r<,2,[2=int[3]]\"(_0,_1) :- r(_0,_1), _1 < 3.\n",
          ""},
         {"equal projections share one auxiliary rule",
          "p(X) :- q(X,Y), r(X).\n"
@@ -188,7 +188,7 @@ TEST_F(RewritingTest, NegatedBuiltinIsAbsorbedAfterItsLiteral) {
     projectRule(0);
     EXPECT_EQ(rules(), "p(_0) :- \"_q,2<,3,[2=int[3]]_>,3,[2=int[5]]\"(_0,_2), r(_0).\n"
                        "\"_q,2<,3,[2=int[3]]_>,3,[2=int[5]]\"(_0,_2) :- "
-                       "_2 < 3, q(_0,_1,_2), not _2 > 5.\n");
+                       "q(_0,_1,_2), _2 < 3, not _2 > 5.\n");
 }
 
 TEST_F(RewritingTest, ProjectedConstraintIsNoLongerGenerated) {
