@@ -248,14 +248,49 @@ void appendLiteralKey(std::string& name, const LITERAL& literal, VariableList& v
 
 // "aux#", one key per literal with variables numbered by first occurrence,
 // "|" and the arity: equal local sets up to renaming share one predicate.
-std::string auxiliaryName(const BODY& localSet, size_t arity) {
+// `pattern` receives the arguments in the same numbering ("_1_0"), which
+// tells apart local sets that are equal but pass their variables in another
+// order.
+std::string auxiliaryName(const BODY& localSet, std::span<const TERM> arguments,
+                          std::string& pattern) {
     std::string name = "aux#";
     VariableList variableOrder;
     for (const LITERAL& literal : localSet)
         appendLiteralKey(name, literal, variableOrder);
     name += '|';
-    name += std::to_string(arity);
+    name += std::to_string(arguments.size());
+    pattern.clear();
+    for (TERM term : arguments)
+        printTermKey(pattern, term, variableOrder);
     return name;
+}
+
+// Argument pattern of every auxiliary predicate made here, by predicate
+// index; written when the predicate is created, so an entry is read only for
+// a predicate of the current table.
+std::vector<std::string> auxiliaryPatterns;
+
+// The auxiliary predicate of `name` whose arguments follow `pattern`: the
+// plain name for the first pattern met, the name followed by "@" and the
+// pattern for any other (two aggregates over one local set that aggregate
+// or share different variables must not read each other's atoms). Creates
+// the predicate when it is new and sets `created`.
+uint32_t auxiliaryPredicate(const std::string& name, const std::string& pattern, size_t arity,
+                            bool& created) {
+    uint32_t predicate = predicateTable.lookup(name);
+    std::string chosen = name;
+    if (predicate != UINT32_MAX && predicate < auxiliaryPatterns.size() &&
+        auxiliaryPatterns[predicate] != pattern) {
+        chosen += '@';
+        chosen += pattern;
+        predicate = predicateTable.lookup(chosen);
+    }
+    created = predicate == UINT32_MAX;
+    if (!created) return predicate;
+    predicate = predicateTable.intern(chosen, static_cast<uint32_t>(arity), PREDICATE_IDB).index;
+    if (auxiliaryPatterns.size() <= predicate) auxiliaryPatterns.resize(predicate + 1);
+    auxiliaryPatterns[predicate] = pattern;
+    return predicate;
 }
 
 unsigned variableSpan(const std::vector<ATOM>& head, const BODY& body) {
@@ -317,13 +352,12 @@ bool normalise(AGGREGATE_ATOM& aggregate, BODY localSet, const BODY& outer) {
         if (term.isVariable()) arguments.push_back(term);
     }
 
-    const std::string name = auxiliaryName(localSet, arguments.size());
+    std::string pattern;
+    const std::string name = auxiliaryName(localSet, arguments, pattern);
     bool passed = true;
-    uint32_t predicate = predicateTable.lookup(name);
-    if (predicate == UINT32_MAX) {
-        predicate =
-            predicateTable.intern(name, static_cast<uint32_t>(arguments.size()), PREDICATE_IDB)
-                .index;
+    bool created = false;
+    const uint32_t predicate = auxiliaryPredicate(name, pattern, arguments.size(), created);
+    if (created) {
         std::vector<ATOM> head;
         head.emplace_back(predicate, arguments);
         std::optional<BODY> body(std::move(localSet));

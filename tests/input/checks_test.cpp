@@ -287,6 +287,17 @@ TEST_F(ChecksTest, AggregateConjunctionsAreNormalised) {
          {"aux#~{e5}_0_1|1(_0) :- e5(_0,_1).",
           "p :- 2 <= #count{_0 : aux#~{e5}_0_1|1(_0)} <= 2147483647.",
           "p :- 3 <= #sum{_0 : aux#~{e5}_0_1|1(_0)} <= 2147483647."}},
+        // Equal local sets that pass their variables in another order get
+        // another predicate, named after the order; the first order keeps
+        // the plain name.
+        {"b(X) :- n(X), 1 < #count{Y : e8(X, Y)}.\n"
+         "c(Y) :- n(Y), 1 < #count{X : e8(X, Y)}.\n"
+         "d(Z) :- n(Z), 1 < #sum{W : e8(W, Z)}.",
+         {"aux#~{e8}_0_1|2(_0,_1) :- e8(_0,_1).",
+          "b(_0) :- n(_0), 2 <= #count{_1 : aux#~{e8}_0_1|2(_0,_1)} <= 2147483647.",
+          "aux#~{e8}_0_1|2@_1_0(_0,_1) :- e8(_1,_0).",
+          "c(_0) :- n(_0), 2 <= #count{_1 : aux#~{e8}_0_1|2@_1_0(_0,_1)} <= 2147483647.",
+          "d(_0) :- n(_0), 2 <= #sum{_1 : aux#~{e8}_0_1|2@_1_0(_0,_1)} <= 2147483647."}},
         // A failing aggregate is left as written and nothing is stored.
         {"p :- q(X), 2 < #count{X : e6(X, Y)}.", {}},
     };
