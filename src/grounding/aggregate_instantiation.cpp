@@ -74,6 +74,7 @@ void AGGREGATE_INSTANTIATION::groundAggregate(GROUNDING_STATE& state, SLOT& slot
     AGGREGATEFUNCTION& function = *slot.function;
     function.reset();
     if (function.set) function.set->clear();
+    slot.anyTrue = false;
 
     // Checked before the set is looked at, also when it is empty: a guard
     // that is not an integer can be compared with no value.
@@ -150,6 +151,7 @@ void AGGREGATE_INSTANTIATION::addElement(SLOT& slot, EXTENSION& extension, uint3
     const std::vector<TERM>& aggregated = slot.literal->atom.aggregate().fn().variables;
     const TERM value = aggregated.empty() ? TERM() : substitution.apply(aggregated.front());
     if (isTrue) {
+        slot.anyTrue = true;
         function.decide(value, true);
     } else {
         if (!function.set) function.set = std::make_unique<AGGREGATE_SET>();
@@ -163,9 +165,9 @@ AggregateTruth AGGREGATE_INSTANTIATION::evaluateAggregate(GROUNDING_STATE& state
     const LITERAL& literal = *slot.literal;
     const AGGREGATE_ATOM& record = literal.atom.aggregate();
     const AGGREGATEFUNCTION& function = *slot.function;
-    // A function undefined on an empty set makes the literal fail, negated
-    // or not: report the truth under which this literal fails.
-    if (function.hasNoValue()) return literal.negative ? AGGREGATE_TRUE : AGGREGATE_FALSE;
+    // A function undefined on an empty set satisfies no guards: the
+    // aggregate is false, so a positive literal fails and a negated one holds.
+    if (function.hasNoValue()) return AGGREGATE_FALSE;
 
     if (record.assignment) {
         const TERM variable = record.lowerGuard;
@@ -198,7 +200,12 @@ AggregateTruth AGGREGATE_INSTANTIATION::evaluateAggregate(GROUNDING_STATE& state
     const int64_t min = function.lowerBound;
     const int64_t max = function.upperBound;
     if (hi < lo || max < lo || hi < min) return AGGREGATE_FALSE;
-    if (lo <= min && max <= hi) return AGGREGATE_TRUE;
+    // A #min or #max without a true element is undefined once its undecided
+    // elements turn out false, and then no guard holds: it is not decided
+    // true yet whatever its bounds.
+    const bool mayLoseValue =
+        !slot.anyTrue && (function.code == AGGREGATE_MIN || function.code == AGGREGATE_MAX);
+    if (lo <= min && max <= hi && !mayLoseValue) return AGGREGATE_TRUE;
     return AGGREGATE_UNDECIDED;
 }
 

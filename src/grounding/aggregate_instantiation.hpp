@@ -31,6 +31,7 @@ class AGGREGATE_INSTANTIATION final : public AGGREGATE_GROUNDING {
         std::vector<TERM> inner; // arguments of the set's atom under the substitution
         int64_t lower = 0;       // inclusive guard values
         int64_t upper = 0;
+        bool anyTrue = false; // some element is decided true
         GROUND_ATOM interned = NO_GROUND_ATOM;
     };
 
