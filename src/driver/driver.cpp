@@ -321,6 +321,12 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     configuration.costBoundGiven = options.costBoundGiven;
     configuration.levels = groundProgram.maxLevel;
     configuration.negPts = options.negPts;
+    configuration.heuristics = options.OH;
+    configuration.heuristic = options.heuristic;
+    configuration.combineHeuristic = options.combineHeuristic;
+    configuration.complPt = options.complPt;
+    configuration.canChooseComplPt = options.canChooseComplPt;
+    configuration.ptCache = options.ptCache;
     configuration.forwardPartialChecks = options.OPf;
     configuration.modelCheckMethod = options.OMm;
     configuration.statsLevel = options.stats;

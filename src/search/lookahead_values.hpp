@@ -28,9 +28,13 @@ struct LOOKAHEAD_VALUES {
     std::vector<uint32_t> cost;
     std::vector<uint32_t> satisfiedWeight;
 
-    // Zero counters and vectors of `levels` zero entries.
+    // Zero counters and vectors of `levels` zero entries; keeps the vectors'
+    // storage, since every look-ahead resets the live record.
     void reset(uint32_t levels) {
-        *this = LOOKAHEAD_VALUES();
+        mbtSupported = mbtSupported2 = mbtSupported3 = 0;
+        mbtAdded = mbtAdded2 = mbtAdded3 = 0;
+        rulesSatisfied = criticalSatisfied = becameCritical = 0;
+        atomsAssigned = unsafeHeadsTrue = cyclicAtomsTrue = 0;
         cost.assign(levels, 0);
         satisfiedWeight.assign(levels, 0);
     }

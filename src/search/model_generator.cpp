@@ -44,6 +44,8 @@ MODEL_GENERATOR::MODEL_GENERATOR(MODEL_GENERATOR_CONFIGURATION configuration)
     queueCyclicHcfComponents();
     initialCost_ = config_.initialCost;
     inclusiveBound_ = config_.levels == 0;
+    lookahead_.reset(config_.levels);
+    heuristics_ = HEURISTICS(config_.heuristic, config_.combineHeuristic, config_.complPt);
 }
 
 MODEL_GENERATOR::~MODEL_GENERATOR() = default;
@@ -79,6 +81,11 @@ bool MODEL_GENERATOR::startSearch() {
     assignment_.emplace(atomCount_, initialCost_);
     supportedTrueAtoms_.clear();
     supportedTrueMarks_.assign(atomCount_, 0);
+    if (config_.heuristics) {
+        lookedAhead_.assign(atomCount_, 0);
+        positiveScores_.assign(atomCount_, 0);
+        negativeScores_.assign(atomCount_, 0);
+    }
     level_ = 0;
     searchStatus_ = SEARCH_CONTINUE;
     if (!initialise()) return false;
@@ -120,6 +127,12 @@ void MODEL_GENERATOR::endSearch() {
     functionRegistered_ = {};
     supportedTrueAtoms_ = {};
     supportedTrueMarks_ = {};
+    lookedAhead_ = {};
+    positiveScores_ = {};
+    negativeScores_ = {};
+    nonHcfCyclicAtom_ = {};
+    caches_ = {};
+    deduced_.clear();
     clearQueues();
     queueCyclicHcfComponents();
     assignment_.reset();
@@ -208,6 +221,7 @@ void MODEL_GENERATOR::buildElementOccurrences() {
 bool MODEL_GENERATOR::initialise() {
     const size_t functions = sharedAggregateFunctions.size();
     supportCount_.assign(atomCount_, 0);
+    nonHcfCyclicAtom_.assign(atomCount_, 0);
     selectable_.assign((config_.rules.size() + 31) / 32, 0);
     aggregateAtoms_.assign(functions, {});
     functionRegistered_.assign(functions, 0);
@@ -306,6 +320,7 @@ void MODEL_GENERATOR::markNonHcfRules() {
     for (uint32_t c = 0; c < depgraph_->componentCount(); ++c) {
         if (!depgraph_->cyclic(c) || depgraph_->hcf(c)) continue;
         for (GROUND_ATOM atom : depgraph_->members(c)) {
+            nonHcfCyclicAtom_[atom] = 1;
             for (uint32_t r : headOccurrences_.of(atom)) {
                 if (!config_.rules[r].hcfSafe) continue;
                 config_.rules[r].hcfSafe = 0;

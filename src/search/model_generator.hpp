@@ -12,6 +12,8 @@
 #include "driver/timer.hpp"
 #include "grounding/ground_program.hpp"
 #include "search/assignment.hpp"
+#include "search/candidate_cache.hpp"
+#include "search/heuristics.hpp"
 #include "search/lookahead_values.hpp"
 #include "search/occurrence_lists.hpp"
 #include "search/propagation_queue.hpp"
@@ -65,6 +67,12 @@ struct MODEL_GENERATOR_CONFIGURATION {
     bool forwardPartialChecks = false; // -OPf
     int modelCheckMethod = 0;          // -OMm=
     int statsLevel = 0;                // 2 (-stats++) counts the visits of every level
+    bool heuristics = false;           // -OH: choices by look-ahead, else the simple selection
+    std::vector<unsigned> heuristic;        // --heuristic= criteria, best first
+    std::vector<unsigned> combineHeuristic; // per criterion: how a complement's values combine
+    bool complPt = true;                    // --complpt: look ahead complements too
+    bool canChooseComplPt = true;           // the values decide which polarity goes first
+    int ptCache = 5;                        // --ptcache=: candidates kept per choice point
 };
 
 // Counters of the search, printed by the statistics report.
@@ -102,6 +110,7 @@ struct MODEL_GENERATOR_TIMERS {
 struct CHOICE {
     GROUND_ATOM atom = NO_GROUND_ATOM;
     bool negative = false;
+    bool complementFirst = false; // the first branch assumes the complement
 };
 
 enum SearchStatus : int {
@@ -166,6 +175,19 @@ class MODEL_GENERATOR {
     // `resumeRule`; false when there is no choice.
     bool selectSimple(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
 
+    // Look-ahead (lookahead.cpp): assumes the literal, or with `complement`
+    // its complement, one level down, propagates, keeps what propagation
+    // measured in lookaheadValues() and takes every change back. A failure
+    // queues the complement of the assumption for the next assertion of
+    // deduced literals.
+    bool lookahead(CHOICE literal, bool complement);
+    const LOOKAHEAD_VALUES& lookaheadValues() const { return lookahead_; }
+    // The choice selection by look-ahead (lookahead_selection.cpp): fills
+    // `cache` with the best candidates, best first; false when a deduction
+    // showed the current branch inconsistent.
+    bool selectByLookahead(CANDIDATE_CACHE& cache);
+    const HEURISTICS& heuristics() const { return heuristics_; }
+
   private:
     struct AGGREGATE_GUARDS {
         uint32_t function; // index into sharedAggregateFunctions
@@ -219,6 +241,12 @@ class MODEL_GENERATOR {
     }
     TruthValue value(GROUND_ATOM atom) const { return assignment_->value(atom); }
     void addSupportedTrueAtom(GROUND_ATOM atom);
+    // Counts a rule of a non-head-cycle-free component whose head is true
+    // once no body literal is undefined any more; always true.
+    bool countUnsafeHeadTrue(const GROUND_RULE& rule) {
+        lookahead_.unsafeHeadsTrue += !rule.hcfSafe && rule.undefPos + rule.undefNeg == 0;
+        return true;
+    }
 
     // Unfounded sets (unfounded_set.cpp).
     void queueComponentOf(GROUND_ATOM atom);
@@ -234,6 +262,13 @@ class MODEL_GENERATOR {
     bool forceFalseAggregate(GROUND_ATOM aggregate);
     void forceElements(const AGGREGATE_SET& elements, TruthValue value);
 
+    // Look-ahead of candidates (lookahead.cpp, lookahead_selection.cpp).
+    bool lookaheadCandidate(CHOICE literal, CANDIDATE_CACHE& cache, bool& failed, bool& succeeded);
+    bool lookaheadOtherHead(GROUND_ATOM atom, CANDIDATE_CACHE& cache, bool& failed);
+    bool assertDeduced();
+    uint32_t positiveScore(GROUND_ATOM atom) const;
+    uint32_t negativeScore(GROUND_ATOM atom) const;
+
     // Choice selection (selection.cpp).
     void markSelectable(uint32_t rule);
     void markSelectableRules();
@@ -244,7 +279,9 @@ class MODEL_GENERATOR {
     bool enterLevel();
     bool nextChoice();
     void recordLevelVisit();
-    bool selectChoice(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
+    enum Selection { SELECTED, NO_CHOICE, INCONSISTENT };
+    Selection selectChoice(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
+    Selection selectFromCache(CHOICE& choice, bool newChoicePoint);
     void candidate();
     void accept();
     bool checkModel(bool partial);
@@ -319,6 +356,23 @@ class MODEL_GENERATOR {
 
     // Look-ahead: the live record that propagation increments.
     LOOKAHEAD_VALUES lookahead_;
+    HEURISTICS heuristics_;
+    std::vector<CANDIDATE_CACHE> caches_; // per level: the candidates of its choice point
+    CANDIDATE candidate_;                 // the candidate being looked ahead
+    // Per atom, for one selection: bit 0 the positive, bit 1 the negative
+    // literal was looked ahead; the binary-occurrence scores.
+    std::vector<uint8_t> lookedAhead_;
+    std::vector<uint32_t> positiveScores_;
+    std::vector<uint32_t> negativeScores_;
+    bool selectionLookedAhead_ = false; // the current selection counted its choice point
+    // Complements of failed look-ahead assumptions, asserted together.
+    struct DEDUCED {
+        GROUND_ATOM atom;
+        TruthValue value; // FALSE or MUST_BE_TRUE
+    };
+    std::vector<DEDUCED> deduced_;
+    // Per atom: 1 for atoms of cyclic components that are not head-cycle-free.
+    std::vector<uint8_t> nonHcfCyclicAtom_;
 };
 
 } // namespace qor

@@ -12,6 +12,12 @@ int32_t openLiterals(const GROUND_RULE& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
 }
 
+// A rule is critical when no head atom is left undefined or no body literal
+// is left open: one more step either way decides it.
+bool critical(const GROUND_RULE& rule) {
+    return rule.undefHead == 0 || rule.undefPos + rule.undefNeg == rule.mbtPos;
+}
+
 // 1-based position of `atom` in the head; 0 when it is not there.
 int32_t headPosition(const GROUND_RULE& rule, GROUND_ATOM atom) {
     for (size_t i = 0; i < rule.head.size(); ++i) {
@@ -27,9 +33,26 @@ std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
 
 } // namespace
 
+// Also counts the change in the look-ahead values; the counts run during
+// the whole search, since a look-ahead only resets them before it starts.
 void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
     assignment_->set(atom, value);
     queue_.push(value, atom);
+    ++lookahead_.atomsAssigned;
+    if (value == MUST_BE_TRUE) {
+        const int32_t supports = supportCount_[atom];
+        ++lookahead_.mbtAdded;
+        lookahead_.mbtAdded2 += supports == 2;
+        lookahead_.mbtAdded3 += supports == 3;
+    } else if (isTrue(value)) {
+        lookahead_.cyclicAtomsTrue += nonHcfCyclicAtom_[atom];
+        if (value == TRUE_FROM_MBT) {
+            const int32_t supports = supportCount_[atom];
+            ++lookahead_.mbtSupported;
+            lookahead_.mbtSupported2 += supports == 2;
+            lookahead_.mbtSupported3 += supports == 3;
+        }
+    }
 }
 
 void MODEL_GENERATOR::clearQueues() {
@@ -98,6 +121,7 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
         GROUND_RULE& rule = config_.rules[r];
         if (rule.ruleState != 0) continue;
         setCounter(rule.undefHead, rule.undefHead - 1);
+        lookahead_.becameCritical += rule.undefHead == 0;
         if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
     }
     for (uint32_t c : constraintNegOccurrences_.of(atom)) {
@@ -177,9 +201,13 @@ bool MODEL_GENERATOR::positiveBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue)
     GROUND_RULE& rule = config_.rules[r];
     if (rule.ruleState & 1) return true;
     setCounter(rule.undefPos, rule.undefPos - 1);
-    if (rule.ruleState != 0) return true;
+    if (rule.ruleState != 0) return countUnsafeHeadTrue(rule);
     if (rule.undefPos == 0) markSelectable(r);
-    if (wasMustBeTrue) setCounter(rule.mbtPos, rule.mbtPos - 1);
+    if (wasMustBeTrue) {
+        setCounter(rule.mbtPos, rule.mbtPos - 1);
+    } else {
+        lookahead_.becameCritical += rule.undefPos + rule.undefNeg == rule.mbtPos;
+    }
     return openLiterals(rule) < 2 ? ruleInference(r) : bodyBecameTrue(r);
 }
 
@@ -188,7 +216,8 @@ bool MODEL_GENERATOR::negatedBodyAtomBecameFalse(uint32_t r) {
     GROUND_RULE& rule = config_.rules[r];
     if (rule.ruleState & 1) return true;
     setCounter(rule.undefNeg, rule.undefNeg - 1);
-    if (rule.ruleState != 0) return true;
+    if (rule.ruleState != 0) return countUnsafeHeadTrue(rule);
+    lookahead_.becameCritical += rule.undefPos + rule.undefNeg == rule.mbtPos;
     return openLiterals(rule) < 2 ? ruleInference(r) : bodyBecameTrue(r);
 }
 
@@ -208,6 +237,13 @@ bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, bool inferFromLastSupport) {
     const int32_t count = supportCount_[atom] - 1;
     setSupport(atom, count);
     const TruthValue v = value(atom);
+    if (v == MUST_BE_TRUE) {
+        // The atom moves from the class of three supports to two, or from
+        // four to three.
+        lookahead_.mbtSupported3 += count == 2;
+        lookahead_.mbtAdded2 += count == 2;
+        lookahead_.mbtAdded3 += count == 3;
+    }
     if (gusActive_ && v != FALSE) queueComponentOf(atom);
     if (count == 0) {
         if (isTrueOrMustBeTrue(v)) return false;
@@ -220,7 +256,10 @@ bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, bool inferFromLastSupport) {
 
 bool MODEL_GENERATOR::headBecameTrue(uint32_t r, GROUND_ATOM atom) {
     GROUND_RULE& rule = config_.rules[r];
+    ++lookahead_.rulesSatisfied;
+    lookahead_.criticalSatisfied += critical(rule);
     setCounter(rule.ruleState, 2);
+    countUnsafeHeadTrue(rule);
     setCounter(rule.supportedHead, headPosition(rule, atom));
     for (GROUND_ATOM other : rule.head) {
         if (other != atom && !loseSupport(other, true)) return false;
@@ -246,6 +285,8 @@ bool MODEL_GENERATOR::bodyBecameFalse(uint32_t r) {
         return loseSupport(supported, false);
     }
     if (rule.ruleState != 0) return true;
+    ++lookahead_.rulesSatisfied;
+    lookahead_.criticalSatisfied += critical(rule);
     setCounter(rule.ruleState, 1);
     for (GROUND_ATOM atom : rule.head) {
         if (!loseSupport(atom, true)) return false;
@@ -362,7 +403,10 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
 
 void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
     GROUND_CONSTRAINT& constraint = config_.constraints[c];
-    if (!constraint.satisfied) setCounter(constraint.satisfied, 1);
+    if (constraint.satisfied) return;
+    setCounter(constraint.satisfied, 1);
+    ++lookahead_.rulesSatisfied;
+    ++lookahead_.criticalSatisfied;
 }
 
 // A literal of an unsatisfied constraint became true: with one undefined

@@ -10,6 +10,18 @@
 
 namespace qor {
 
+namespace {
+
+// The literal, or its complement when that goes first: a positive literal
+// is TRUE, a negative one FALSE; the complement of a positive literal is
+// FALSE, of a negative one MUST_BE_TRUE.
+TruthValue firstBranchValue(CHOICE choice) {
+    if (choice.negative) return choice.complementFirst ? MUST_BE_TRUE : FALSE;
+    return choice.complementFirst ? FALSE : TRUE;
+}
+
+} // namespace
+
 void MODEL_GENERATOR::run() {
     if (!config_.weakConstraints.empty())
         internalError("weak-constraint optimisation not available");
@@ -53,12 +65,45 @@ void MODEL_GENERATOR::recordLevelVisit() {
     ++statistics_.levelVisits[level - 1];
 }
 
-bool MODEL_GENERATOR::selectChoice(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint) {
+MODEL_GENERATOR::Selection MODEL_GENERATOR::selectChoice(CHOICE& choice, uint32_t& resumeRule,
+                                                         bool newChoicePoint) {
     timers_.ptComputation.start();
-    const bool found = selectSimple(choice, resumeRule, newChoicePoint);
+    Selection selection = NO_CHOICE;
+    if (config_.heuristics) {
+        selection = selectFromCache(choice, newChoicePoint);
+        if (selection == INCONSISTENT) ++statistics_.pruningLookaheads;
+    } else if (selectSimple(choice, resumeRule, newChoicePoint)) {
+        selection = SELECTED;
+        if (newChoicePoint) ++statistics_.choicePoints;
+    }
     timers_.ptComputation.stop();
-    if (found && newChoicePoint) ++statistics_.choicePoints;
-    return found;
+    return selection;
+}
+
+// The level's cache gives the choice: its used front entry goes, then every
+// entry that is no longer a possibly-true literal; an empty cache is filled
+// by a new selection. The candidate's values decide which polarity goes
+// first.
+MODEL_GENERATOR::Selection MODEL_GENERATOR::selectFromCache(CHOICE& choice, bool newChoicePoint) {
+    if (caches_.size() <= static_cast<size_t>(level_)) caches_.resize(level_ + 1);
+    CANDIDATE_CACHE& cache = caches_[level_];
+    if (newChoicePoint) {
+        cache.clear();
+    } else if (!cache.empty()) {
+        cache.popFront();
+    }
+    for (;;) {
+        while (!cache.empty() && !isPtLiteral({cache.front().atom, cache.front().negative}))
+            cache.popFront();
+        if (!cache.empty()) break;
+        if (!selectByLookahead(cache)) return INCONSISTENT;
+        if (cache.empty()) return NO_CHOICE;
+    }
+    const CANDIDATE& best = cache.front();
+    choice = {best.atom, best.negative, false};
+    if (config_.canChooseComplPt && best.hasComplement)
+        choice.complementFirst = heuristics_.rank(best.values, best.complementValues) < 0;
+    return SELECTED;
 }
 
 // Runs the model checker on the current (partial) assignment.
@@ -93,12 +138,17 @@ bool MODEL_GENERATOR::enterLevel() {
     }
     CHOICE choice;
     uint32_t resumeRule = 0;
-    if (!selectChoice(choice, resumeRule, true)) {
+    switch (selectChoice(choice, resumeRule, true)) {
+    case SELECTED:
+        choicePoints_.push_back({choice, resumeRule, 0});
+        return true;
+    case NO_CHOICE:
         candidate();
         return false;
+    case INCONSISTENT:
+        break;
     }
-    choicePoints_.push_back({choice, resumeRule, 0});
-    return true;
+    return false;
 }
 
 // Back at the top choice point after its first branch: takes the branch
@@ -129,7 +179,10 @@ bool MODEL_GENERATOR::nextChoice() {
         goOn = false;
     const CHOICE choice = point.choice;
     if (goOn) {
-        if (choice.negative) {
+        // The second branch asserts the opposite of the first: FALSE after
+        // a true or must-be-true assumption (not on an atom left
+        // must-be-true, which cannot become false), MUST_BE_TRUE after FALSE.
+        if (firstBranchValue(choice) == FALSE) {
             assign(choice.atom, MUST_BE_TRUE);
         } else if (value(choice.atom) == MUST_BE_TRUE) {
             goOn = false;
@@ -138,8 +191,17 @@ bool MODEL_GENERATOR::nextChoice() {
         }
     }
     goOn = goOn && propagate();
-    if (goOn && selectChoice(point.choice, point.resumeRule, false)) return true;
-    if (goOn) candidate();
+    if (goOn) {
+        switch (selectChoice(point.choice, point.resumeRule, false)) {
+        case SELECTED:
+            return true;
+        case NO_CHOICE:
+            candidate();
+            break;
+        case INCONSISTENT:
+            break;
+        }
+    }
     choicePoints_.pop_back();
     return false;
 }
@@ -154,12 +216,9 @@ void MODEL_GENERATOR::search() {
         const CHOICE choice = choicePoints_.back().choice;
         openChoicePoint();
         choicePoints_.back().supportedMark = supportedTrueAtoms_.size();
-        if (choice.negative) {
-            assign(choice.atom, FALSE);
-        } else {
-            assign(choice.atom, TRUE);
-            addSupportedTrueAtom(choice.atom);
-        }
+        const TruthValue first = firstBranchValue(choice);
+        assign(choice.atom, first);
+        if (first == TRUE) addSupportedTrueAtom(choice.atom);
         if (propagate()) {
             ++statistics_.choicePointsInternal;
             if (enterLevel()) continue;

@@ -66,6 +66,8 @@ OPTION_ROTATION = [
     ["-O0", "-OMm=1", "--pospts"],
     ["-OGo0", "-OGs-", "-OMm=5"],
     ["-OGo1", "--noGUS", "-OMm=9", "-OPf"],
+    ["--heuristic=1000"],
+    ["--nocomplpt"],
 ]
 
 TIMEOUT = 20

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,6 +73,7 @@ class SearchTest : public ::testing::Test {
             answerSets.push_back(text(model));
             return answerSets.size() != stopAfter;
         };
+        if (configure) configure(configuration);
         generator = std::make_unique<MODEL_GENERATOR>(std::move(configuration));
     }
 
@@ -169,6 +171,8 @@ class SearchTest : public ::testing::Test {
     std::unique_ptr<MODEL_GENERATOR> generator;
     std::vector<std::string> answerSets;
     size_t stopAfter = 0; // the callback asks to stop after this many; 0 = never
+    // Adjusts the configuration before build() creates the generator.
+    std::function<void(MODEL_GENERATOR_CONFIGURATION&)> configure;
 };
 
 } // namespace qor::test

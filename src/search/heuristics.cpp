@@ -1,0 +1,338 @@
+// Ranking of look-ahead candidates: each criterion turns two records into a
+// signed number (positive: the first ranks higher); a list of criteria is
+// read in order until one decides. With complements, a criterion over the
+// net must-be-true counts combines the two values of each candidate, every
+// other criterion reads a record combined field by field.
+#include "search/heuristics.hpp"
+
+#include "driver/report.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+namespace qor {
+
+namespace {
+
+constexpr unsigned NEGATION = 1000;
+
+enum Field : unsigned {
+    MBT_SUPPORTED,
+    MBT_SUPPORTED2,
+    MBT_SUPPORTED3,
+    MBT_ADDED,
+    MBT_ADDED2,
+    MBT_ADDED3,
+    RULES_SATISFIED,
+    CRITICAL_SATISFIED,
+    BECAME_CRITICAL,
+    ATOMS_ASSIGNED,
+    UNSAFE_HEADS_TRUE,
+    CYCLIC_ATOMS_TRUE,
+    FIELDS
+};
+
+void readFields(const LOOKAHEAD_VALUES& v, int64_t (&field)[FIELDS]) {
+    field[MBT_SUPPORTED] = v.mbtSupported;
+    field[MBT_SUPPORTED2] = v.mbtSupported2;
+    field[MBT_SUPPORTED3] = v.mbtSupported3;
+    field[MBT_ADDED] = v.mbtAdded;
+    field[MBT_ADDED2] = v.mbtAdded2;
+    field[MBT_ADDED3] = v.mbtAdded3;
+    field[RULES_SATISFIED] = v.rulesSatisfied;
+    field[CRITICAL_SATISFIED] = v.criticalSatisfied;
+    field[BECAME_CRITICAL] = v.becameCritical;
+    field[ATOMS_ASSIGNED] = v.atomsAssigned;
+    field[UNSAFE_HEADS_TRUE] = v.unsafeHeadsTrue;
+    field[CYCLIC_ATOMS_TRUE] = v.cyclicAtomsTrue;
+}
+
+// -1, 0 or 1 as `a` is below, equal to or above `b`, compared as costs are:
+// from the highest level down. Missing levels count as 0.
+int compareVectors(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    for (size_t level = std::max(a.size(), b.size()); level-- > 0;) {
+        const uint32_t x = level < a.size() ? a[level] : 0;
+        const uint32_t y = level < b.size() ? b[level] : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+uint32_t entry(const std::vector<uint32_t>& vector, size_t level) {
+    return level < vector.size() ? vector[level] : 0;
+}
+
+// A record as the criteria read it: the counters as signed values and the
+// two cost vectors level by level. A plain record reads one
+// LOOKAHEAD_VALUES; a combined one combines a literal's with its
+// complement's. For the cost vectors, types 7 and 8 take the smaller and the
+// larger of the two whole vectors (compared from the highest level down,
+// as costs are) and apply their formula level by level, so that a level
+// never borrows from another; every other type combines level by level.
+struct RECORD {
+    int64_t field[FIELDS] = {};
+    const LOOKAHEAD_VALUES* literal = nullptr;
+    const LOOKAHEAD_VALUES* complement = nullptr; // null for a plain record
+    unsigned type = 0;
+
+    size_t levels() const {
+        return std::max(literal->cost.size(), literal->satisfiedWeight.size());
+    }
+    int64_t cost(size_t level) const { return vectorEntry(&LOOKAHEAD_VALUES::cost, level); }
+    int64_t weight(size_t level) const {
+        return vectorEntry(&LOOKAHEAD_VALUES::satisfiedWeight, level);
+    }
+
+  private:
+    int64_t vectorEntry(std::vector<uint32_t> LOOKAHEAD_VALUES::*vector, size_t level) const {
+        const int64_t x = entry(literal->*vector, level);
+        if (!complement) return x;
+        const int64_t y = entry(complement->*vector, level);
+        if (type != 7 && type != 8) return HEURISTICS::combine(type, x, y);
+        const bool literalLower = compareVectors(literal->*vector, complement->*vector) <= 0;
+        const int64_t lower = literalLower ? x : y;
+        const int64_t upper = literalLower ? y : x;
+        return type == 7 ? lower + 2 * (x + y) : 3 * upper + 4 * lower;
+    }
+};
+
+RECORD plain(const LOOKAHEAD_VALUES& values) {
+    RECORD record;
+    readFields(values, record.field);
+    record.literal = &values;
+    return record;
+}
+
+int64_t net(const RECORD& r, Field supported, Field added) {
+    return r.field[supported] - r.field[added];
+}
+
+int64_t difference(const RECORD& a, const RECORD& b, Field field) {
+    return a.field[field] - b.field[field];
+}
+
+int64_t compareCosts(const RECORD& a, const RECORD& b) {
+    for (size_t level = std::min(a.levels(), b.levels()); level-- > 0;) {
+        const int64_t x = a.cost(level);
+        const int64_t y = b.cost(level);
+        if (x != y) return x < y ? 1 : -1;
+    }
+    return 0;
+}
+
+int64_t compareWeights(const RECORD& a, const RECORD& b) {
+    for (size_t level = std::min(a.levels(), b.levels()); level-- > 0;) {
+        const int64_t x = a.weight(level);
+        const int64_t y = b.weight(level);
+        if (x != y) return x > y ? 1 : -1;
+    }
+    return 0;
+}
+
+bool bothOrNeitherSupported(const RECORD& a, const RECORD& b) {
+    return (a.field[MBT_SUPPORTED] == 0) == (b.field[MBT_SUPPORTED] == 0);
+}
+
+// The weighted sums of criteria 29 to 34: (supported - added) over the
+// three support classes with the given weights.
+int64_t weighted(const RECORD& r, int64_t w1, int64_t w2, int64_t w3) {
+    return w1 * net(r, MBT_SUPPORTED, MBT_ADDED) + w2 * net(r, MBT_SUPPORTED2, MBT_ADDED2) +
+           w3 * net(r, MBT_SUPPORTED3, MBT_ADDED3);
+}
+
+bool validBase(unsigned criterion) {
+    return criterion <= 16 || criterion == 21 || criterion == 29 || criterion == 30 ||
+           criterion == 31 || criterion == 33 || criterion == 34 || criterion == 37;
+}
+
+// The criterion without its negation; an unknown index ends the run.
+unsigned baseOf(unsigned criterion) {
+    const unsigned base = criterion >= NEGATION ? criterion - NEGATION : criterion;
+    if (!validBase(base)) {
+        std::cerr << criterion << ": Invalid heuristic comparison index.\n";
+        exitNow(1);
+    }
+    return base;
+}
+
+int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
+    switch (base) {
+    case 0:
+        return net(a, MBT_SUPPORTED, MBT_ADDED) - net(b, MBT_SUPPORTED, MBT_ADDED);
+    case 1:
+        return bothOrNeitherSupported(a, b) ? evaluate(0, a, b) : 0;
+    case 2:
+        return net(a, MBT_SUPPORTED2, MBT_ADDED2) - net(b, MBT_SUPPORTED2, MBT_ADDED2);
+    case 3:
+        return bothOrNeitherSupported(a, b) ? evaluate(2, a, b) : 0;
+    case 4:
+        return net(a, MBT_SUPPORTED3, MBT_ADDED3) - net(b, MBT_SUPPORTED3, MBT_ADDED3);
+    case 5:
+        return bothOrNeitherSupported(a, b) ? evaluate(4, a, b) : 0;
+    case 6:
+        return difference(a, b, RULES_SATISFIED);
+    case 7:
+        return compareCosts(a, b);
+    case 8:
+        return compareWeights(a, b);
+    case 9:
+        return difference(a, b, MBT_SUPPORTED);
+    case 10:
+        return difference(a, b, MBT_SUPPORTED2);
+    case 11:
+        return difference(a, b, MBT_SUPPORTED3);
+    case 12: {
+        const int64_t steps[] = {evaluate(0, a, b),
+                                 evaluate(2, a, b),
+                                 evaluate(4, a, b),
+                                 difference(a, b, CRITICAL_SATISFIED),
+                                 compareCosts(a, b),
+                                 compareWeights(a, b),
+                                 difference(a, b, MBT_SUPPORTED),
+                                 difference(a, b, MBT_SUPPORTED2),
+                                 difference(a, b, MBT_SUPPORTED3)};
+        for (int64_t step : steps) {
+            if (step != 0) return step;
+        }
+        return 1;
+    }
+    case 13:
+        return int64_t{b.field[MBT_SUPPORTED] == 0} - int64_t{a.field[MBT_SUPPORTED] == 0};
+    case 14: {
+        auto value = [](const RECORD& r) {
+            return -net(r, MBT_SUPPORTED, MBT_ADDED) - net(r, MBT_SUPPORTED3, MBT_ADDED3) -
+                   2 * net(r, MBT_SUPPORTED2, MBT_ADDED2);
+        };
+        return value(a) - value(b);
+    }
+    case 15:
+        return difference(a, b, CRITICAL_SATISFIED);
+    case 16:
+        return (a.field[CRITICAL_SATISFIED] - a.field[BECAME_CRITICAL]) -
+               (b.field[CRITICAL_SATISFIED] - b.field[BECAME_CRITICAL]);
+    case 21:
+        return difference(a, b, ATOMS_ASSIGNED);
+    case 29:
+        return weighted(a, 1, -24, -4) - weighted(b, 1, -24, -4);
+    case 30:
+        return weighted(a, 1, -8, -2) - weighted(b, 1, -8, -2);
+    case 31:
+        return weighted(a, 1, -3, -1) - weighted(b, 1, -3, -1);
+    case 33:
+        return weighted(a, 4, -5, -2) - weighted(b, 4, -5, -2);
+    case 34:
+        // 16(added2 - supported2) + 12(added3 - supported3)
+        // + 9(all supported - all added).
+        return weighted(a, 9, -7, -3) - weighted(b, 9, -7, -3);
+    case 37: {
+        auto value = [](const RECORD& r) {
+            return r.field[UNSAFE_HEADS_TRUE] * 1000 / (r.field[CYCLIC_ATOMS_TRUE] + 1);
+        };
+        return value(a) - value(b);
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+HEURISTICS::HEURISTICS(std::vector<unsigned> criteria, std::vector<unsigned> combinations,
+                       bool complements)
+    : criteria_(std::move(criteria)), combinations_(std::move(combinations)),
+      complements_(complements) {}
+
+int64_t HEURISTICS::combine(unsigned type, int64_t x, int64_t y) {
+    switch (type) {
+    case 0:
+        return x + y;
+    case 1:
+        return x * y;
+    case 2:
+        if (x >= 0 && y >= 0) return x + y + 1024 * x * y;
+        if (x + y < 0) return x + y;
+        return x + y - 1024 * x * y;
+    case 3:
+        return (x + 1) * (y + 1);
+    case 4:
+        return y + 2 * x;
+    case 5:
+        return std::min(x, y);
+    case 6:
+        return std::max(x, y);
+    case 7:
+        return std::min(x, y) + 2 * (x + y);
+    case 8:
+        return 3 * std::max(x, y) + 4 * std::min(x, y);
+    }
+    return 0;
+}
+
+int64_t HEURISTICS::compare(unsigned criterion, const LOOKAHEAD_VALUES& a,
+                            const LOOKAHEAD_VALUES& b) {
+    const int64_t result = evaluate(baseOf(criterion), plain(a), plain(b));
+    return criterion >= NEGATION ? -result : result;
+}
+
+int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE& b) const {
+    const unsigned criterion = criteria_[position];
+    const unsigned base = baseOf(criterion);
+    int64_t result = 0;
+    if (!complements_ || !a.hasComplement || !b.hasComplement || position >= combinations_.size()) {
+        result = evaluate(base, plain(a.values), plain(b.values));
+    } else if (const unsigned type = combinations_[position]; base <= 5) {
+        // The net value of each side, combined per candidate.
+        static constexpr Field supported[] = {MBT_SUPPORTED, MBT_SUPPORTED2, MBT_SUPPORTED3};
+        static constexpr Field added[] = {MBT_ADDED, MBT_ADDED2, MBT_ADDED3};
+        auto value = [&](const CANDIDATE& c) {
+            const RECORD literal = plain(c.values);
+            const RECORD complement = plain(c.complementValues);
+            return combine(type, net(literal, supported[base / 2], added[base / 2]),
+                           net(complement, supported[base / 2], added[base / 2]));
+        };
+        auto supportedAny = [&](const CANDIDATE& c) {
+            return combine(type, c.values.mbtSupported, c.complementValues.mbtSupported) != 0;
+        };
+        const bool guarded = base % 2 == 1;
+        if (!guarded || supportedAny(a) == supportedAny(b)) result = value(a) - value(b);
+    } else {
+        auto combined = [&](const CANDIDATE& c) {
+            if (type == 5 || type == 6) {
+                // The whole record that ranks lower (5) or higher (6).
+                const int order = rank(c.values, c.complementValues);
+                const bool literal = type == 5 ? order <= 0 : order > 0;
+                return plain(literal ? c.values : c.complementValues);
+            }
+            RECORD record;
+            int64_t x[FIELDS];
+            int64_t y[FIELDS];
+            readFields(c.values, x);
+            readFields(c.complementValues, y);
+            for (unsigned f = 0; f < FIELDS; ++f)
+                record.field[f] = combine(type, x[f], y[f]);
+            record.literal = &c.values;
+            record.complement = &c.complementValues;
+            record.type = type;
+            return record;
+        };
+        result = evaluate(base, combined(a), combined(b));
+    }
+    return criterion >= NEGATION ? -result : result;
+}
+
+int HEURISTICS::rank(const CANDIDATE& a, const CANDIDATE& b) const {
+    for (size_t position = 0; position < criteria_.size(); ++position) {
+        const int64_t result = compare(position, a, b);
+        if (result != 0) return result > 0 ? 1 : -1;
+    }
+    return 0;
+}
+
+int HEURISTICS::rank(const LOOKAHEAD_VALUES& a, const LOOKAHEAD_VALUES& b) const {
+    for (unsigned criterion : criteria_) {
+        const int64_t result = compare(criterion, a, b);
+        if (result != 0) return result > 0 ? 1 : -1;
+    }
+    return 0;
+}
+
+} // namespace qor

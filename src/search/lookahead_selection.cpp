@@ -1,0 +1,99 @@
+// The choice selection by look-ahead. A first pass scores every
+// possibly-true literal by the binary rules and constraints around its atom
+// (where an assumption is most likely to force something); from the second
+// level on, only literals whose atom scores at least the average are looked
+// ahead. Failed look-aheads assert their complements; when nothing but
+// failures came out, the selection starts again on the changed assignment.
+#include "search/model_generator.hpp"
+
+#include <algorithm>
+
+namespace qor {
+
+namespace {
+
+constexpr uint8_t LOOKED_AHEAD_POSITIVE = 1;
+constexpr uint8_t LOOKED_AHEAD_NEGATIVE = 2;
+
+int32_t openLiterals(const GROUND_RULE& rule) {
+    return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
+}
+
+} // namespace
+
+// Open rules with the atom in the positive body and two open literals, and
+// open constraints with the atom as positive literal and two undefined ones.
+uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
+    uint32_t score = 0;
+    for (uint32_t r : posBodyOccurrences_.of(atom)) {
+        const GROUND_RULE& rule = config_.rules[r];
+        score += rule.ruleState == 0 && openLiterals(rule) == 2;
+    }
+    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+        const GROUND_CONSTRAINT& constraint = config_.constraints[c];
+        score += !constraint.satisfied && constraint.undefPos + constraint.undefNeg == 2;
+    }
+    return score;
+}
+
+// The same with the atom in the head or under "not".
+uint32_t MODEL_GENERATOR::negativeScore(GROUND_ATOM atom) const {
+    uint32_t score = 0;
+    for (const OCCURRENCE_LISTS* lists : {&headOccurrences_, &negBodyOccurrences_}) {
+        for (uint32_t r : lists->of(atom)) {
+            const GROUND_RULE& rule = config_.rules[r];
+            score += rule.ruleState == 0 && openLiterals(rule) == 2;
+        }
+    }
+    for (uint32_t c : constraintNegOccurrences_.of(atom)) {
+        const GROUND_CONSTRAINT& constraint = config_.constraints[c];
+        score += !constraint.satisfied && constraint.undefPos + constraint.undefNeg == 2;
+    }
+    return score;
+}
+
+bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
+    std::fill(lookedAhead_.begin(), lookedAhead_.end(), 0);
+    std::fill(positiveScores_.begin(), positiveScores_.end(), 0);
+    std::fill(negativeScores_.begin(), negativeScores_.end(), 0);
+    selectionLookedAhead_ = false;
+    for (;;) {
+        uint64_t sum = 0;
+        uint64_t literals = 0;
+        for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+            if (value(atom) != UNDEFINED) continue;
+            if (!(lookedAhead_[atom] & LOOKED_AHEAD_POSITIVE) && isPtLiteral({atom, false})) {
+                positiveScores_[atom] = positiveScore(atom);
+                ++literals;
+                sum += positiveScores_[atom] + negativeScores_[atom];
+            }
+            if (config_.negPts && !(lookedAhead_[atom] & LOOKED_AHEAD_NEGATIVE) &&
+                isPtLiteral({atom, true})) {
+                negativeScores_[atom] = negativeScore(atom);
+                ++literals;
+                sum += positiveScores_[atom] + negativeScores_[atom];
+            }
+        }
+        uint64_t threshold = 0;
+        if (level_ > 1 && literals != 0) threshold = sum < literals ? (sum > 0) : sum / literals;
+
+        bool failed = false;
+        bool succeeded = false;
+        for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+            if (value(atom) != UNDEFINED ||
+                uint64_t{positiveScores_[atom]} + negativeScores_[atom] < threshold)
+                continue;
+            for (bool negative : {false, true}) {
+                if (negative && !config_.negPts) break;
+                const uint8_t bit = negative ? LOOKED_AHEAD_NEGATIVE : LOOKED_AHEAD_POSITIVE;
+                if (value(atom) != UNDEFINED || (lookedAhead_[atom] & bit) ||
+                    !isPtLiteral({atom, negative}))
+                    continue;
+                if (!lookaheadCandidate({atom, negative}, cache, failed, succeeded)) return false;
+            }
+        }
+        if (succeeded || !failed) return true;
+    }
+}
+
+} // namespace qor
