@@ -44,6 +44,15 @@ bool lacksBindings(const BODY_LITERAL& literal, uint64_t bound) {
     return isComparisonBuiltin(literal.predicate) ? unbound > 0 : unbound > 1;
 }
 
+// An aggregate that cannot be evaluated yet: a guard or a variable it shares
+// with the rule is unbound (a positive assignment binds its own variable).
+bool aggregateWaits(const BODY_LITERAL& literal, uint64_t bound) {
+    uint64_t unbound = literal.variables & ~bound;
+    if (!literal.negative && literal.assignment >= 0)
+        unbound &= ~bitOf(static_cast<uint32_t>(literal.assignment));
+    return unbound != 0;
+}
+
 // The literal classes of the greedy order: lower classes go first.
 int classOf(const BODY_LITERAL& literal, uint64_t bound) {
     switch (literal.kind) {
@@ -156,10 +165,11 @@ bool BODY_ORDER::finish(GROUNDING_STATE& state, std::span<const BODY_LITERAL> li
     collect(order_);
     switch (mode_) {
     case 0:
+        placeWaiting(literals, false);
         checkWrittenOrder(literals);
         return true;
     case 1:
-        placeBuiltins(literals);
+        placeWaiting(literals, true);
         return true;
     default:
         return chooseGreedily(state, literals);
@@ -180,7 +190,7 @@ void BODY_ORDER::checkWrittenOrder(std::span<const BODY_LITERAL> literals) const
     }
 }
 
-void BODY_ORDER::placeBuiltins(std::span<const BODY_LITERAL> literals) {
+void BODY_ORDER::placeWaiting(std::span<const BODY_LITERAL> literals, bool builtins) {
     // What a literal binds at a point of the order: a comparison is a test,
     // an arithmetic built-in binds once it can be evaluated.
     const auto binds = [&](const BODY_LITERAL& literal, uint64_t bound) -> uint64_t {
@@ -188,22 +198,31 @@ void BODY_ORDER::placeBuiltins(std::span<const BODY_LITERAL> literals) {
         if (isComparisonBuiltin(literal.predicate) || lacksBindings(literal, bound)) return 0;
         return literal.variables;
     };
-    // Every move takes a built-in further back; the bound on moves per
-    // built-in keeps built-ins that wait for each other from circling.
+    const auto waits = [&](const BODY_LITERAL& literal, uint64_t bound) {
+        switch (literal.kind) {
+        case LITERAL_BUILTIN:
+            return builtins && lacksBindings(literal, bound);
+        case LITERAL_AGGREGATE:
+            return aggregateWaits(literal, bound);
+        default:
+            return false;
+        }
+    };
+    // Every move takes a literal further back; the bound on moves per
+    // literal keeps literals that wait for each other from circling.
     std::vector<uint32_t> moves(literals.size(), 0);
     uint64_t bound = 0;
     size_t i = 0;
     while (i < order_.size()) {
         const uint32_t current = order_[i];
         const BODY_LITERAL& literal = literals[current];
-        if (literal.kind == LITERAL_BUILTIN && lacksBindings(literal, bound) &&
-            moves[current] < order_.size()) {
+        if (waits(literal, bound) && moves[current] < order_.size()) {
             // Move it to just after the first later literal that binds enough.
             uint64_t later = bound;
             size_t target = i;
             for (size_t m = i + 1; m < order_.size(); ++m) {
                 later |= binds(literals[order_[m]], later);
-                if (!lacksBindings(literal, later)) {
+                if (!waits(literal, later)) {
                     target = m;
                     break;
                 }

@@ -1,8 +1,9 @@
 // The evaluation order of a body: the positive literals ascending by
 // extension size with the trailing independent literals at their back, the
-// negated literals after them, then the built-ins placed where their
-// arguments are bound (-OGo1), or a greedy choice by literal class and
-// estimated cost (-OGo2); -OGo0 keeps the written order. BODY_ORDER is
+// negated literals after them, then the built-ins and aggregates placed
+// where their variables are bound (-OGo1), or a greedy choice by literal
+// class and estimated cost (-OGo2); -OGo0 keeps the written order except
+// that an aggregate waits for the literals binding its variables. BODY_ORDER is
 // scratch owned by the rule instantiation, rebuilt for every instantiation
 // call and semi-naive variant; it refers to the caller's BODY_LITERALs.
 #pragma once
@@ -51,7 +52,8 @@ class BODY_ORDER {
     // A semi-naive variant changed the role, hence the size, of `literal`
     // (without effect under -OGo0).
     void reinsert(uint32_t literal, double size);
-    // Places built-ins (-OGo1) or chooses the order greedily (-OGo2). False
+    // Places aggregates (-OGo0) and built-ins (-OGo1) where they can be
+    // evaluated, or chooses the order greedily (-OGo2). False
     // on a cyclic assignment, after the message; the caller sets the status.
     // -OGo0 with an unbound built-in ends the run with status 1.
     bool finish(GROUNDING_STATE& state, std::span<const BODY_LITERAL> literals);
@@ -66,7 +68,10 @@ class BODY_ORDER {
     };
     void collect(std::vector<uint32_t>& out) const;
     void checkWrittenOrder(std::span<const BODY_LITERAL> literals) const;
-    void placeBuiltins(std::span<const BODY_LITERAL> literals);
+    // Moves every literal that cannot be evaluated where it stands to just
+    // after the first later literal that binds enough of its variables:
+    // aggregates always, built-ins when `builtins` is set (-OGo1).
+    void placeWaiting(std::span<const BODY_LITERAL> literals, bool builtins);
     bool chooseGreedily(GROUNDING_STATE& state, std::span<const BODY_LITERAL> literals);
     void printOrder(std::span<const BODY_LITERAL> literals) const;
 
