@@ -13,6 +13,20 @@ void ASSIGNMENT::set(GROUND_ATOM atom, TruthValue value) {
     values_[atom] = value;
 }
 
+void ASSIGNMENT::addCost(uint32_t levelIndex, uint32_t weight) {
+    if (recordChanges_) costLog_.push_back({levelIndex, cost_[levelIndex]});
+    cost_[levelIndex] += weight;
+}
+
+void ASSIGNMENT::copyModel(const ASSIGNMENT& other) {
+    values_.assign(other.values_.begin(), other.values_.end());
+    cost_.assign(other.cost_.begin(), other.cost_.end());
+    pendingMustBeTrue_ = other.pendingMustBeTrue_;
+    recordChanges_ = false;
+    valueLog_.clear();
+    costLog_.clear();
+}
+
 void ASSIGNMENT::pushMarker() {
     valueLog_.push_back({NO_GROUND_ATOM, UNDEFINED});
     costLog_.push_back({UINT32_MAX, 0});

@@ -39,10 +39,15 @@ class ASSIGNMENT {
     // drops the marker.
     void undoToMarker();
 
-    // Per level (index level - 1), in thousandths. Weak constraints with a
-    // body are not propagated yet, so the cost stays at its initial value and
-    // its log holds only choice-point markers.
+    // Per level (index level - 1), in thousandths.
     std::span<const uint32_t> cost() const { return cost_; }
+    // Adds a violated weak constraint's weight at `levelIndex` (level - 1),
+    // logging the old entry while changes are recorded.
+    void addCost(uint32_t levelIndex, uint32_t weight);
+
+    // Takes over the values and the cost of `other`, without its undo logs:
+    // the saved copy of an accepted model. Reuses this object's storage.
+    void copyModel(const ASSIGNMENT& other);
 
   private:
     struct VALUE_CHANGE {

@@ -114,6 +114,7 @@ void MODEL_GENERATOR::endSearch() {
     nonHcfRules_.clear();
     for (GROUND_CONSTRAINT& constraint : config_.constraints)
         constraint.satisfied = constraint.undefPos = constraint.undefNeg = 0;
+    resetWeakConstraints();
     headOccurrences_.clear();
     posBodyOccurrences_.clear();
     negBodyOccurrences_.clear();
@@ -158,8 +159,10 @@ bool sharesComponent(const DEPGRAPH& graph, const GROUND_RULE& rule, GROUND_ATOM
 } // namespace
 
 void MODEL_GENERATOR::buildOccurrenceLists() {
-    OCCURRENCE_LISTS* lists[] = {&headOccurrences_, &posBodyOccurrences_, &negBodyOccurrences_,
-                                 &constraintPosOccurrences_, &constraintNegOccurrences_};
+    OCCURRENCE_LISTS* lists[] = {&headOccurrences_,          &posBodyOccurrences_,
+                                 &negBodyOccurrences_,       &constraintPosOccurrences_,
+                                 &constraintNegOccurrences_, &weakPosOccurrences_,
+                                 &weakNegOccurrences_};
     for (OCCURRENCE_LISTS* list : lists)
         list->startCounting(atomCount_);
     for (const GROUND_RULE& rule : config_.rules) {
@@ -180,6 +183,11 @@ void MODEL_GENERATOR::buildOccurrenceLists() {
     for (const GROUND_CONSTRAINT& constraint : config_.constraints) {
         for (GROUND_LITERAL literal : constraint.body.literals)
             (literal.negative ? constraintNegOccurrences_ : constraintPosOccurrences_)
+                .count(literal.atom, false);
+    }
+    for (const GROUND_WEAKCONSTRAINT& weak : config_.weakConstraints) {
+        for (GROUND_LITERAL literal : weak.body.literals)
+            (literal.negative ? weakNegOccurrences_ : weakPosOccurrences_)
                 .count(literal.atom, false);
     }
     for (OCCURRENCE_LISTS* list : lists)
@@ -227,6 +235,7 @@ bool MODEL_GENERATOR::initialise() {
     functionRegistered_.assign(functions, 0);
     registeredFunctions_.clear();
     buildOccurrenceLists();
+    initialiseWeakConstraints();
 
     bool consistent = true;
     for (uint32_t c = 0; c < config_.constraints.size(); ++c) {

@@ -231,6 +231,16 @@ class MODEL_GENERATOR {
     void constraintSatisfied(uint32_t constraint);
     void forceLastConstraintLiteral(uint32_t constraint);
     void clearQueues();
+
+    // Weak constraints (weak_propagation.cpp).
+    void initialiseWeakConstraints();
+    void resetWeakConstraints();
+    void setUpBound();
+    bool weakConstraintStep(uint32_t weak, bool positiveLiteral);
+    void weakConstraintSatisfied(uint32_t weak);
+    void forcingTest(uint32_t weak);
+    void pruneWeakConstraints();
+    bool costTooHigh(std::span<const uint32_t> cost, uint32_t levelIndex, uint32_t weight) const;
     void setCounter(int16_t& field, int32_t value) {
         counterTrail_.save(&field, level_);
         field = static_cast<int16_t>(value);
@@ -284,6 +294,8 @@ class MODEL_GENERATOR {
     Selection selectFromCache(CHOICE& choice, bool newChoicePoint);
     void candidate();
     void accept();
+    void deliver(const ASSIGNMENT& model);
+    void reportBestModel();
     bool checkModel(bool partial);
 
     MODEL_GENERATOR_CONFIGURATION config_;
@@ -316,6 +328,8 @@ class MODEL_GENERATOR {
     OCCURRENCE_LISTS negBodyOccurrences_;
     OCCURRENCE_LISTS constraintPosOccurrences_;
     OCCURRENCE_LISTS constraintNegOccurrences_;
+    OCCURRENCE_LISTS weakPosOccurrences_;
+    OCCURRENCE_LISTS weakNegOccurrences_;
     std::vector<int32_t> supportCount_;
     std::vector<uint32_t> elementStart_; // atom -> first entry of elementOccurrences_
     std::vector<ELEMENT_OCCURRENCE> elementOccurrences_;
@@ -353,6 +367,11 @@ class MODEL_GENERATOR {
     std::vector<uint32_t> initialCost_;
     std::vector<uint32_t> bound_;
     bool inclusiveBound_ = false;
+    // Set when a weak constraint became violated: propagation then runs the
+    // pruning pass once its queues are empty.
+    bool weakConstraintsChanged_ = false;
+    // The last accepted answer set (values and cost).
+    std::optional<ASSIGNMENT> savedModel_;
 
     // Look-ahead: the live record that propagation increments.
     LOOKAHEAD_VALUES lookahead_;

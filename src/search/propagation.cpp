@@ -65,6 +65,7 @@ void MODEL_GENERATOR::clearQueues() {
 
 bool MODEL_GENERATOR::propagate() {
     for (;;) {
+        weakConstraintsChanged_ = false;
         while (!queue_.empty()) {
             if (!processEvent(queue_.pop())) {
                 clearQueues();
@@ -81,6 +82,7 @@ bool MODEL_GENERATOR::propagate() {
         }
         componentQueue_.clear();
         componentQueueNext_ = 0;
+        if (weakConstraintsChanged_ && !wfMode_) pruneWeakConstraints();
         if (queue_.empty()) return true;
     }
 }
@@ -114,6 +116,8 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
     }
     for (uint32_t c : constraintPosOccurrences_.of(atom))
         constraintSatisfied(c);
+    for (uint32_t w : weakPosOccurrences_.of(atom))
+        weakConstraintSatisfied(w);
     for (uint32_t r : negBodyOccurrences_.of(atom)) {
         if (!negatedBodyAtomBecameFalse(r)) return false;
     }
@@ -126,6 +130,9 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
     }
     for (uint32_t c : constraintNegOccurrences_.of(atom)) {
         if (!constraintStep(c, false)) return false;
+    }
+    for (uint32_t w : weakNegOccurrences_.of(atom)) {
+        if (!weakConstraintStep(w, false)) return false;
     }
     return true;
 }
@@ -143,6 +150,8 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
     }
     for (uint32_t c : constraintNegOccurrences_.of(atom))
         constraintSatisfied(c);
+    for (uint32_t w : weakNegOccurrences_.of(atom))
+        weakConstraintSatisfied(w);
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
     for (uint32_t r : headOccurrences_.of(atom)) {
         GROUND_RULE& rule = config_.rules[r];
@@ -158,6 +167,9 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
     }
     for (uint32_t c : constraintPosOccurrences_.of(atom)) {
         if (!constraintStep(c, true)) return false;
+    }
+    for (uint32_t w : weakPosOccurrences_.of(atom)) {
+        if (!weakConstraintStep(w, true)) return false;
     }
     return true;
 }
@@ -185,12 +197,17 @@ bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
     }
     for (uint32_t c : constraintNegOccurrences_.of(atom))
         constraintSatisfied(c);
+    for (uint32_t w : weakNegOccurrences_.of(atom))
+        weakConstraintSatisfied(w);
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
     for (uint32_t r : posBodyOccurrences_.of(atom)) {
         if (!positiveBodyAtomBecameTrue(r, false)) return false;
     }
     for (uint32_t c : constraintPosOccurrences_.of(atom)) {
         if (!constraintStep(c, true)) return false;
+    }
+    for (uint32_t w : weakPosOccurrences_.of(atom)) {
+        if (!weakConstraintStep(w, true)) return false;
     }
     return true;
 }
@@ -440,19 +457,17 @@ void MODEL_GENERATOR::forceLastConstraintLiteral(uint32_t c) {
 }
 
 bool MODEL_GENERATOR::initialPropagation() {
-    if (config_.levels != 0 && !inclusiveBound_) {
-        bound_ = config_.costBound;
-        if (config_.costBoundGiven) inclusiveBound_ = true;
-    }
+    setUpBound();
     // Atoms that no rule can support are false. Their event matters only
-    // where the atom is read: in a body, a constraint or an aggregate set.
+    // where the atom is read: in a body, a constraint, a weak constraint or
+    // an aggregate set.
     for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
         if (value(atom) != UNDEFINED || isAggregate(atom) || supportCount_[atom] != 0) continue;
-        const bool read = !posBodyOccurrences_.of(atom).empty() ||
-                          !negBodyOccurrences_.of(atom).empty() ||
-                          !constraintPosOccurrences_.of(atom).empty() ||
-                          !constraintNegOccurrences_.of(atom).empty() ||
-                          elementStart_[atom] != elementStart_[atom + 1];
+        const bool read =
+            !posBodyOccurrences_.of(atom).empty() || !negBodyOccurrences_.of(atom).empty() ||
+            !constraintPosOccurrences_.of(atom).empty() ||
+            !constraintNegOccurrences_.of(atom).empty() || !weakPosOccurrences_.of(atom).empty() ||
+            !weakNegOccurrences_.of(atom).empty() || elementStart_[atom] != elementStart_[atom + 1];
         if (read) {
             assign(atom, FALSE);
         } else {
@@ -476,6 +491,8 @@ bool MODEL_GENERATOR::initialPropagation() {
         }
         if (open == 1) forceLastConstraintLiteral(c);
     }
+    for (uint32_t w = 0; !wfMode_ && w < config_.weakConstraints.size(); ++w)
+        forcingTest(w);
     return propagate();
 }
 

@@ -23,18 +23,23 @@ TruthValue firstBranchValue(CHOICE choice) {
 } // namespace
 
 void MODEL_GENERATOR::run() {
-    if (!config_.weakConstraints.empty())
-        internalError("weak-constraint optimisation not available");
     timers_.total.start();
     timers_.firstAnswerSet.start();
     lastPassedBacktrackingCheck_ = 0;
     lastCandidateLevel_ = 0;
+    // Each run optimises afresh from the configured bound.
+    initialCost_ = config_.initialCost;
+    inclusiveBound_ = config_.levels == 0;
+    bound_.clear();
+    savedModel_.reset();
     if (startSearch()) {
+        // No answer set costs less than what initial propagation reached.
         initialCost_.assign(assignment_->cost().begin(), assignment_->cost().end());
         level_ = 1;
         assignment_->recordChanges(true);
         search();
         assignment_->recordChanges(false);
+        if (searchStatus_ != SEARCH_STOP) reportBestModel();
     } else {
         statistics_.inconsistent = true;
     }
@@ -263,12 +268,17 @@ void MODEL_GENERATOR::candidate() {
 }
 
 // Every model reached has a cost within the bound (propagation rejects the
-// others). Without weak constraints every model is final; with weak
-// constraints violated in every answer set only, every model has the initial
-// cost and is optimal.
+// others). Without weak constraints every model is final. While optimising,
+// the bound drops to each accepted model's cost, so only cheaper models can
+// follow; a model as cheap as the initial cost is optimal, and from then on
+// every model of that cost is enumerated.
 void MODEL_GENERATOR::accept() {
     const std::span<const uint32_t> cost = assignment_->cost();
     if (!inclusiveBound_) bound_.assign(cost.begin(), cost.end());
+    if (config_.hasWeakConstraints) {
+        if (!savedModel_) savedModel_.emplace(0, std::span<const uint32_t>());
+        savedModel_->copyModel(*assignment_);
+    }
     if (inclusiveBound_) {
         ++statistics_.answerSetsComputed;
     } else if (std::equal(cost.begin(), cost.end(), initialCost_.begin(), initialCost_.end())) {
@@ -278,11 +288,25 @@ void MODEL_GENERATOR::accept() {
     if (config_.hasWeakConstraints && !inclusiveBound_ && !config_.wctrace &&
         !config_.costBoundGiven)
         return;
+    deliver(config_.hasWeakConstraints ? *savedModel_ : *assignment_);
+}
+
+void MODEL_GENERATOR::deliver(const ASSIGNMENT& model) {
     if (!config_.answerSetCallback) return;
     timers_.frontendCallbacks.start();
-    const bool goOn = config_.answerSetCallback(*this, *config_.factsDerivedTrue, *assignment_);
+    const bool goOn = config_.answerSetCallback(*this, *config_.factsDerivedTrue, model);
     timers_.frontendCallbacks.stop();
     if (!goOn) searchStatus_ = SEARCH_STOP;
+}
+
+// An optimisation that went through the whole search without reaching the
+// initial cost still proved its last model optimal: nothing cheaper was
+// left. That model is delivered as final, like one of initial cost.
+void MODEL_GENERATOR::reportBestModel() {
+    if (inclusiveBound_ || !savedModel_) return;
+    inclusiveBound_ = true;
+    ++statistics_.answerSetsComputed;
+    deliver(*savedModel_);
 }
 
 } // namespace qor
