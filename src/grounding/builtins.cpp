@@ -79,6 +79,7 @@ bool BUILTIN_EVALUATION::comparisonHolds(const SUBSTITUTION& substitution) const
 
 bool BUILTIN_EVALUATION::first(SUBSTITUTION& substitution) {
     fresh_ = false;
+    sweeping_ = false;
     if (isComparisonBuiltin(predicate_)) return comparisonHolds(substitution);
     for (uint32_t i = 0; i < arity_; ++i) {
         if (source_[i] != FIXED) continue;
@@ -93,9 +94,16 @@ bool BUILTIN_EVALUATION::first(SUBSTITUTION& substitution) {
 }
 
 bool BUILTIN_EVALUATION::next(SUBSTITUTION& substitution) {
-    if (!fresh_ || enumeratedCount_ == 0) return false;
-    bool stop = false;
-    if (!advance(stop)) return fresh_ = false;
+    if (!fresh_) return false;
+    if (sweeping_) {
+        if (++value_[computed_] <= maxInt_) {
+            bind(substitution);
+            return true;
+        }
+        sweeping_ = false;
+    }
+    if (enumeratedCount_ == 0) return fresh_ = false;
+    if (!advance(false)) return fresh_ = false;
     return search(substitution);
 }
 
@@ -119,15 +127,17 @@ bool BUILTIN_EVALUATION::search(SUBSTITUTION& substitution) {
         }
         bool stop = false;
         if ((computed_ < 0 || compute(stop)) && holds()) {
-            for (uint32_t i = 0; i < arity_; ++i) {
-                if (source_[i] == ENUMERATED || source_[i] == COMPUTED) {
-                    substitution.slots[pattern_[i].value] =
-                        TERM::integer(static_cast<int32_t>(value_[i]));
-                }
-            }
+            bind(substitution);
             return true;
         }
         if (!advance(stop)) return fresh_ = false;
+    }
+}
+
+void BUILTIN_EVALUATION::bind(SUBSTITUTION& substitution) const {
+    for (uint32_t i = 0; i < arity_; ++i) {
+        if (source_[i] == ENUMERATED || source_[i] == COMPUTED)
+            substitution.slots[pattern_[i].value] = TERM::integer(static_cast<int32_t>(value_[i]));
     }
 }
 
@@ -155,7 +165,13 @@ bool BUILTIN_EVALUATION::compute(bool& stop) {
             break;
         }
         const int64_t factor = computed_ == 1 ? a : b;
-        if (factor == 0) return false;
+        if (factor == 0) {
+            // 0 * v = 0 for every v; no v gives another product.
+            if (c != 0) return false;
+            sweeping_ = true;
+            value_[computed_] = 0;
+            return true;
+        }
         if (c % factor != 0) {
             stop = computed_ == 1 && c > 0 && factor > c;
             return false;

@@ -2,8 +2,9 @@
 // comparisons are tests. #int, #succ, "+" and "*" are tests when every
 // argument is bound, compute one unbound argument from the others, and
 // enumerate 0..#maxint for every unbound argument but the last one when
-// more are unbound; computed and enumerated values count only within
-// 0..#maxint. One BUILTIN_EVALUATION per body position, reused for every
+// more are unbound (and for a factor that any value satisfies, beside a zero
+// factor with a zero product); computed and enumerated values count only
+// within 0..#maxint. One BUILTIN_EVALUATION per body position, reused for every
 // binding of the variables before it.
 #pragma once
 
@@ -33,12 +34,15 @@ class BUILTIN_EVALUATION {
     enum Source : uint8_t { FIXED, ENUMERATED, COMPUTED, REPEATED };
 
     bool search(SUBSTITUTION& substitution);
+    // Writes the enumerated and computed values into the substitution.
+    void bind(SUBSTITUTION& substitution) const;
     // Next combination of the enumerated values (innermost fastest); with
     // `stop` the innermost one is exhausted. False after the last one.
     bool advance(bool stop);
     // Fills the value of the computed position; false when the other values
     // give none. `stop` is set when no later value of the innermost
-    // enumerated variable can give one either.
+    // enumerated variable can give one either. A factor next to a zero
+    // factor and a zero product can be any value: it starts a sweep.
     bool compute(bool& stop);
     bool holds() const;
     bool comparisonHolds(const SUBSTITUTION& substitution) const;
@@ -53,7 +57,8 @@ class BUILTIN_EVALUATION {
     uint8_t enumeratedCount_ = 0;
     int32_t computed_ = -1; // position computed from the others, or -1
     int64_t maxInt_ = 0;
-    bool fresh_ = false; // further bindings may follow for the current inputs
+    bool fresh_ = false;    // further bindings may follow for the current inputs
+    bool sweeping_ = false; // the computed factor runs through 0..#maxint
 };
 
 } // namespace qor
