@@ -261,6 +261,7 @@ class MODEL_GENERATOR {
     // Unfounded sets (unfounded_set.cpp).
     void queueComponentOf(GROUND_ATOM atom);
     bool unfoundedSetCheck(uint32_t component);
+    void countGusBodies();
 
     // Aggregates (aggregate_propagation.cpp).
     bool updateElements(GROUND_ATOM atom, bool truth);
@@ -320,6 +321,8 @@ class MODEL_GENERATOR {
     std::vector<uint8_t> gusMark_;
     std::vector<GROUND_ATOM> gusFounded_;
     std::vector<uint32_t> gusPendingRules_;
+    static constexpr uint32_t GUS_COUNT_UNKNOWN = UINT32_MAX;
+    std::vector<uint32_t> gusBodyCount_; // per rule; see countGusBodies()
 
     // The per-run state.
     std::optional<ASSIGNMENT> assignment_;

@@ -12,6 +12,11 @@ namespace {
 
 enum GusMark : uint8_t { GUS_OUTSIDE = 0, GUS_EXCLUDED = 1, GUS_UNFOUNDED = 2, GUS_FOUNDED = 3 };
 
+std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
+    return rule.body ? std::span<const GROUND_LITERAL>(rule.body->literals)
+                     : std::span<const GROUND_LITERAL>();
+}
+
 } // namespace
 
 void MODEL_GENERATOR::queueComponentOf(GROUND_ATOM atom) {
@@ -21,9 +26,40 @@ void MODEL_GENERATOR::queueComponentOf(GROUND_ATOM atom) {
     componentQueue_.push_back(static_cast<uint32_t>(component));
 }
 
+// Per rule, the positive body atoms (not aggregate atoms) in the component
+// of its head atom, when exactly one head atom lies in a checked component:
+// the check then need not walk the body. The components are fixed, so this
+// is computed once.
+void MODEL_GENERATOR::countGusBodies() {
+    gusBodyCount_.assign(config_.rules.size(), GUS_COUNT_UNKNOWN);
+    for (uint32_t r = 0; r < config_.rules.size(); ++r) {
+        const GROUND_RULE& rule = config_.rules[r];
+        int32_t component = -1;
+        uint32_t checkedHeads = 0;
+        for (GROUND_ATOM head : rule.head) {
+            const int32_t c = componentOf(head);
+            if (c >= 0 && gusComponent_[c]) {
+                component = c;
+                ++checkedHeads;
+            }
+        }
+        if (checkedHeads != 1) continue;
+        uint32_t inComponent = 0;
+        if (rule.body) {
+            for (GROUND_LITERAL literal : rule.body->literals) {
+                if (!literal.negative && componentOf(literal.atom) == component &&
+                    !isAggregate(literal.atom))
+                    ++inComponent;
+            }
+        }
+        gusBodyCount_[r] = inComponent;
+    }
+}
+
 bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
     const std::span<const uint32_t> members = depgraph_->members(component);
     if (gusMark_.size() != atomCount_) gusMark_.assign(atomCount_, GUS_OUTSIDE);
+    if (gusBodyCount_.size() != config_.rules.size()) countGusBodies();
     gusFounded_.clear();
     gusPendingRules_.clear();
     auto found = [&](GROUND_ATOM atom) {
@@ -52,9 +88,10 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
                 }
             }
             if (blocked) continue;
-            uint32_t inComponent = 0;
-            if (rule.body) {
-                for (GROUND_LITERAL literal : rule.body->literals) {
+            uint32_t inComponent = gusBodyCount_[r];
+            if (inComponent == GUS_COUNT_UNKNOWN) {
+                inComponent = 0;
+                for (GROUND_LITERAL literal : bodyOf(rule)) {
                     if (!literal.negative && gusMark_[literal.atom] != GUS_OUTSIDE &&
                         !isAggregate(literal.atom))
                         ++inComponent;
