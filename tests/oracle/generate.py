@@ -11,13 +11,16 @@ predicates of one level may depend on each other positively (head cycles in
 disjunctive rules), negatively (negation in cycles) or both. Disjunctive heads
 join atoms of the same level. The shape of every program (domain, features,
 sizes) is drawn from the same random stream, so one seed gives one program.
+Weak constraints, when asked for, come from a second stream of the same seed
+and are appended, so they leave the rest of the program as it was.
 
   generate.py SEED [COUNT]   prints COUNT programs starting at SEED
 """
 import random
 import sys
 
-from qorlang import Aggregate, Atom, Builtin, Int, Const, Literal, Program, Range, Rule, Var, to_qor
+from qorlang import (Aggregate, Atom, Builtin, Const, Int, Literal, Program, Range, Rule, Var,
+                     WeakConstraint, to_qor)
 
 SYMBOLS = ["a", "b", "c", "d"]
 IDB_NAMES = ["p", "q", "r", "s", "t", "u", "w"]
@@ -54,6 +57,7 @@ class Features:
 
 class Generator:
     def __init__(self, seed, tiny=False, times=False, large=False):
+        self.seed = seed
         self.rng = random.Random(seed)
         self.f = Features(self.rng, tiny, times, large)
         f = self.f
@@ -347,7 +351,38 @@ class Generator:
             self.statements.append(Rule([atom_a], [dom, Literal(atom_b, True)]))
             self.statements.append(Rule([atom_b], [dom, Literal(atom_a, True)]))
 
-    def program(self):
+    def weak_constraints(self):
+        """Some programs get one to three weak constraints over bodies like
+        those of constraints, with integer or decimal weights (or a bound
+        integer variable) on one or two levels. Drawn from a stream of their
+        own, so the rest of the program does not change."""
+        main = self.rng
+        self.rng = rng = random.Random(self.seed * 7919 + 17)
+        if rng.random() < 0.35:
+            top = max(p.level for p in self.preds)
+            levels = rng.randint(1, 2)
+            for _ in range(rng.randint(1, 3)):
+                lits, bound = self.body(top, top + 1, min_positive=1)
+                if all(isinstance(l, Builtin) for l in lits):
+                    continue
+                # A variable weight is drawn only from variables that no
+                # equality replaces by a constant (the reader then leaves the
+                # weight unbound).
+                equal = {a.name for l in lits if isinstance(l, Builtin) and l.op == "=="
+                         for a in l.args if isinstance(a, Var)}
+                ints = [v for v in sorted(bound)
+                        if self.f.ints and not v.startswith("S") and v not in equal]
+                r = rng.random()
+                if r < 0.15 and ints:
+                    weight = Var(rng.choice(ints))
+                elif r < 0.3:
+                    weight = rng.choice([250, 500, 1500, 2050])
+                else:
+                    weight = 1000 * rng.randint(1, 4)
+                self.statements.append(WeakConstraint(lits, weight, rng.randint(1, levels)))
+        self.rng = main
+
+    def program(self, weak=False):
         rng = self.rng
         self.facts()
         if rng.random() < 0.7:
@@ -364,6 +399,8 @@ class Generator:
                 self.constraint()
         if self.f.saturation:
             self.saturation()
+        if weak:
+            self.weak_constraints()
         if self.f.arithmetic and self.f.aggregates:
             # Sums bound by assignments may reach arithmetic through head
             # atoms; QOR tests bound arguments without a range check, the
@@ -375,11 +412,12 @@ class Generator:
         return program
 
 
-def generate(seed, tiny=False, times=False, large=False):
+def generate(seed, tiny=False, times=False, large=False, weak=False):
     """The program of one seed; tiny programs are small enough for the
     brute-force enumerator, times allows #times (which the peer lacks), large
-    ones have a domain and a set of predicates two larger (longer searches)."""
-    return Generator(seed, tiny, times, large).program()
+    ones have a domain and a set of predicates two larger (longer searches),
+    weak adds weak constraints to some programs."""
+    return Generator(seed, tiny, times, large).program(weak)
 
 
 def main():
@@ -387,7 +425,7 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     for i in range(count):
         sys.stdout.write("%% seed %d\n" % (seed + i))
-        sys.stdout.write(to_qor(generate(seed + i)))
+        sys.stdout.write(to_qor(generate(seed + i, weak=True)))
         sys.stdout.write("\n")
 
 

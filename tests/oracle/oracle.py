@@ -13,7 +13,11 @@ Modes:
   reduce     shrinks a disagreeing program to a smaller one that still shows
              the same kind of disagreement.
 
-The sets of answer sets are compared as sets (order-insensitive). While QOR
+The sets of answer sets are compared as sets (order-insensitive). Programs
+with weak constraints are compared by their optimal answer sets: QOR's best
+models must be optimal for the peer (run with --opt-mode=optN) and have the
+peer's optimal cost; when that cost is in whole units, QOR run with it as
+-costbound= must print exactly the peer's optimal answer sets. While QOR
 cannot search yet, a run that ends with exactly the internal error
 PENDING_MESSAGE is counted as not comparable; every other failure of QOR
 (another status, another message, unreadable output, a time-out) fails.
@@ -134,6 +138,162 @@ def run_qor(qor, text, options):
     return "ok", sets
 
 
+COST_PREFIX = "Cost ([Weight:Level]): "
+MODEL_PREFIXES = ("Best model: ", "Current model [maybe not optimal]: ")
+
+
+def parse_cost(text):
+    """"<[2:1],[1.500:2]>" -> ({1: 2000, 2: 1500}, 2): the non-zero entries in
+    thousandths and the number of levels; "<0>" -> ({}, 0)."""
+    if text == "<0>":
+        return {}, 0
+    items = re.findall(r"\[(\d+)(?:\.(\d{3}))?:(\d+)\]", text)
+    cost = {}
+    for whole, thousandths, level in items:
+        value = int(whole) * 1000 + int(thousandths or 0)
+        if value:
+            cost[int(level)] = value
+    return cost, len(items)
+
+
+def run_qor_weak(qor, text, options):
+    """For programs with weak constraints: ("ok", [(prefix, model, cost,
+    levels)]) in the order printed, or ("pending"/"error", ...) as run_qor."""
+    args = [qor, "-silent"] + options + ["--"]
+    try:
+        proc = subprocess.run(args, input=text.encode(), capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return "error", "time-out after %d s" % TIMEOUT
+    out = proc.stdout.decode(errors="replace")
+    err = proc.stderr.decode(errors="replace")
+    if proc.returncode == 99 and PENDING_MESSAGE in err.splitlines():
+        return "pending", None
+    if proc.returncode != 0:
+        return "error", "exit status %d\nstdout:\n%s\nstderr:\n%s" % (proc.returncode, out, err)
+    entries = []
+    pending = None
+    for line in out.splitlines():
+        if line.startswith(COST_PREFIX) and pending is not None:
+            cost, levels = parse_cost(line[len(COST_PREFIX):])
+            entries.append(pending + (cost, levels))
+            pending = None
+            continue
+        prefix = next((p for p in MODEL_PREFIXES if line.startswith(p)), "")
+        body = line[len(prefix):]
+        if pending is not None or not (body.startswith("{") and body.endswith("}")):
+            return "error", "unexpected output line %r\nstdout:\n%s" % (line, out)
+        pending = (prefix, frozenset(split_atoms(body[1:-1])))
+    if pending is not None:
+        return "error", "model without cost line\nstdout:\n%s" % out
+    return "ok", entries
+
+
+def run_peer_optimal(peer, text, levels):
+    """The peer's optimal answer sets and their cost ({level: thousandths},
+    zeros left out), or None when it cannot prove the optimum within TIMEOUT
+    or has more than MODEL_LIMIT optimal answer sets. The peer program has a
+    weak constraint of weight 0 on every level from 1 to `levels`, so its
+    costs list every level, the highest first."""
+    try:
+        proc = subprocess.run([peer, "--opt-mode=optN", "--models=0", "--outf=2", "-"],
+                              input=text.encode(), capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    if proc.returncode not in (0, 10, 20, 30):
+        raise RuntimeError("peer failed (status %d):\n%s\n%s" % (
+            proc.returncode, proc.stderr.decode(errors="replace"), text))
+    result = json.loads(proc.stdout)
+    if result.get("Result") == "UNSATISFIABLE":
+        return set(), {}
+    models = result.get("Models", {})
+    if models.get("Optimum") != "yes":
+        return None
+    optimum = models.get("Costs", [])
+    sets = set()
+    for call in result.get("Call", []):
+        for witness in call.get("Witnesses", []):
+            if witness.get("Costs", []) == optimum:
+                sets.add(frozenset(witness["Value"]))
+    if len(sets) > MODEL_LIMIT:
+        return None
+    cost = {levels - i: value for i, value in enumerate(optimum) if value}
+    return sets, cost
+
+
+def show_cost(cost):
+    return "{%s}" % ", ".join("%d@%d" % (cost[l], l) for l in sorted(cost))
+
+
+def compare_weak(qor, text, expected, optimum, option_sets):
+    """Runs QOR with each option list: its best models must be optimal
+    answer sets of the peer, with the optimal cost; with the optimum as
+    -costbound= (when it is in whole units) it must print all of them."""
+    pending = False
+    for options in option_sets:
+        label = ("qor -silent %s" % " ".join(options)).strip()
+        status, entries = run_qor_weak(qor, text, options)
+        if status == "pending":
+            pending = True
+            continue
+        if status == "error":
+            return Outcome("fail", "%s: %s" % (label, entries), {"options": " ".join(options)})
+        models = [e[1] for e in entries]
+        detail = None
+        if any(e[0] != "Best model: " for e in entries):
+            detail = "a model printed without \"Best model: \""
+        elif len(set(models)) != len(models):
+            detail = "an answer set printed twice"
+        elif not expected and models:
+            detail = "answer sets printed, the peer has none"
+        elif expected and not models:
+            detail = "no best model printed"
+        elif any(e[2] != optimum for e in entries):
+            detail = "cost %s, the peer's optimum is %s" % (
+                show_cost(next(e[2] for e in entries if e[2] != optimum)), show_cost(optimum))
+        elif not set(models) <= expected:
+            detail = difference("%s vs peer optimum" % label, expected, set(models))
+        if detail is None and entries and entries[0][3] and \
+                all(v % 1000 == 0 for v in optimum.values()):
+            bound = ",".join(str(optimum.get(l, 0) // 1000) for l in range(1, entries[0][3] + 1))
+            bounded = options + ["-costbound=" + bound]
+            label = ("qor -silent %s" % " ".join(bounded)).strip()
+            status, entries = run_qor_weak(qor, text, bounded)
+            if status == "error":
+                return Outcome("fail", "%s: %s" % (label, entries), {"options": " ".join(bounded)})
+            got = set(e[1] for e in entries)
+            # Only a program without ground rules, whose facts are the one
+            # answer set, prints "Best model: " under -costbound= as well.
+            if any(e[0] not in ("", "Best model: ") for e in entries):
+                detail = "a model printed as not optimal under -costbound="
+            elif any(e[2] != optimum for e in entries):
+                detail = "a model of another cost than the optimum under -costbound="
+            elif got != expected or len(entries) != len(got):
+                detail = difference("%s vs peer optimum" % label, expected, got)
+        if detail is not None:
+            return Outcome("fail", "%s: %s" % (label, detail),
+                           {"options": " ".join(options),
+                            "qor.out": "\n".join("%s%s %s" % (e[0], "{%s}" % ", ".join(sorted(e[1])),
+                                                              show_cost(e[2])) for e in entries)
+                            + "\n",
+                            "expected.out": show_sets(expected) + "\n" + show_cost(optimum) + "\n"})
+    return Outcome("pending" if pending else "pass")
+
+
+def compare_with_peer(args, program, text, peer_text, option_sets):
+    """The peer's answer sets, or with weak constraints its optimal ones,
+    compared with QOR's under each option list."""
+    weak = program.weak_constraints()
+    if not weak:
+        expected = run_peer(args.peer_path, peer_text)
+        if expected is None:
+            return Outcome("skip", "too many answer sets for the peer")
+        return compare(args.qor, text, expected, option_sets, "peer")
+    result = run_peer_optimal(args.peer_path, peer_text, max(w.level for w in weak))
+    if result is None:
+        return Outcome("skip", "no proven optimum of the peer")
+    return compare_weak(args.qor, text, result[0], result[1], option_sets)
+
+
 def run_peer(peer, text):
     """The peer's answer sets, or None when it has more than MODEL_LIMIT or
     needs more than TIMEOUT seconds."""
@@ -196,15 +356,13 @@ def compare(qor, text, expected, option_sets, oracle_name):
 # ----------------------------------------------------------------- programs
 
 def random_case(args, seed):
-    program = generate.generate(seed, large=args.large)
+    program = generate.generate(seed, large=args.large, weak=True)
     text = qorlang.to_qor(program)
     if excluded(args, text):
         return Outcome("known"), text, None
     peer_text = qorlang.to_peer(program)
-    expected = run_peer(args.peer_path, peer_text)
-    if expected is None:
-        return Outcome("skip", "too many answer sets for the peer"), text, peer_text
-    return compare(args.qor, text, expected, rotation_for(args, seed), "peer"), text, peer_text
+    return compare_with_peer(args, program, text, peer_text, rotation_for(args, seed)), \
+        text, peer_text
 
 
 def brute_case(args, seed):
@@ -329,11 +487,8 @@ def files_mode(args):
         with open(path) as f:
             text = f.read()
         program = qorlang.parse(text)
-        expected = run_peer(args.peer_path, qorlang.to_peer(program))
-        if expected is None:
-            return Outcome("skip", "too many answer sets for the peer")
         rotation = [o for o in OPTION_ROTATION if not args.skip_options.intersection(o)]
-        return compare(args.qor, text, expected, rotation, "peer")
+        return compare_with_peer(args, program, text, qorlang.to_peer(program), rotation)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for path, outcome in zip(args.files, pool.map(one, args.files)):

@@ -4,9 +4,10 @@ tests use, and the translation of that subset into the peer solver's syntax.
 The subset: facts, range facts, disjunctive rules ("v", "|", ";"), integrity
 constraints, default negation ("not", "non"), strong negation ("-", "~"),
 comparison and arithmetic built-ins, aggregates (#count, #sum, #times, #min,
-#max) with their guards, "#const" and "#maxint". Weak constraints, queries,
-strict rules, objects and import/export statements are refused with
-Unsupported.
+#max) with their guards, "#const", "#maxint" and weak constraints written
+":~ body. [W:L]" (W an integer, a decimal with up to three digits after the
+point, or a variable; L an integer). Queries, strict rules, objects and
+import/export statements are refused with Unsupported.
 
 Named constants and "#maxint" used as a term are replaced while parsing, as
 QOR's reader does, so the syntax tree holds only variables, symbolic
@@ -158,6 +159,16 @@ class Rule:
         self.body = list(body)
 
 
+class WeakConstraint:
+    """weight: thousandths (int) or a Var; level: an int."""
+    __slots__ = ("body", "weight", "level")
+
+    def __init__(self, body, weight, level):
+        self.body = list(body)
+        self.weight = weight
+        self.level = level
+
+
 class Range:
     __slots__ = ("pred", "low", "high")
 
@@ -169,11 +180,14 @@ class Range:
 
 class Program:
     def __init__(self):
-        self.statements = []  # Rule and Range, in input order
+        self.statements = []  # Rule, Range and WeakConstraint, in input order
         self.maxint = None
 
     def rules(self):
         return [s for s in self.statements if isinstance(s, Rule)]
+
+    def weak_constraints(self):
+        return [s for s in self.statements if isinstance(s, WeakConstraint)]
 
 
 # ------------------------------------------------------------------- scanner
@@ -263,7 +277,9 @@ class Parser:
                 self.program.maxint = value
             return
         if self.at(":~"):
-            raise Unsupported("weak constraint")
+            self.next()
+            self.program.statements.append(self.weak_constraint())
+            return
         if self.at(":-"):
             self.next()
             body = self.body()
@@ -284,6 +300,31 @@ class Parser:
             raise Unsupported("query")
         self.end_of_rule()
         self.program.statements.append(Rule(head, []))
+
+    def weak_constraint(self):
+        body = self.body()
+        self.expect(".")
+        self.expect("[")
+        kind, text = self.next()
+        if kind == "number":
+            weight = int(text) * 1000
+            if self.at(".") and self.peek(1)[0] == "number":
+                self.next()
+                digits = self.next()[1]
+                if len(digits) > 3:
+                    raise ParseError("more than three decimals in a weight")
+                weight += int(digits.ljust(3, "0"))
+        elif kind == "name" and text[0].isupper():
+            weight = Var(text)
+        else:
+            raise ParseError("expected a weight, got %r" % text)
+        self.expect(":")
+        kind, text = self.next()
+        if kind != "number":
+            raise Unsupported("weak-constraint level other than an integer")
+        level = int(text)
+        self.expect("]")
+        return WeakConstraint(body, weight, level)
 
     def end_of_rule(self):
         if self.at("!"):
@@ -512,7 +553,19 @@ def literal_text(lit):
     return ("not " if lit.neg else "") + text
 
 
+def weight_text(weight):
+    """A weight in thousandths as QOR reads it: 2, 1.5, 0.25."""
+    if isinstance(weight, Var):
+        return str(weight)
+    if weight % 1000 == 0:
+        return str(weight // 1000)
+    return ("%d.%03d" % (weight // 1000, weight % 1000)).rstrip("0")
+
+
 def rule_text(rule):
+    if isinstance(rule, WeakConstraint):
+        return ":~ %s. [%s:%d]" % (", ".join(literal_text(l) for l in rule.body),
+                                   weight_text(rule.weight), rule.level)
     if isinstance(rule, Range):
         return "%s(%d..%d)." % (rule.pred, rule.low, rule.high)
     head = " v ".join(a.text() for a in rule.head)
@@ -591,10 +644,48 @@ def _peer_aggregate(agg, maxint):
                                    "<=" if high_inc else "<", high)]
 
 
+def _global_variables(lits):
+    """The variables of a body outside aggregate sets, in order of first
+    occurrence (each ground instance is one substitution of them)."""
+    out = []
+    for lit in lits:
+        names = lit.guard_variables() if isinstance(lit, Aggregate) else lit.variables()
+        for name in names:
+            if name not in out:
+                out.append(name)
+    return out
+
+
+def _peer_weak(index, weak, maxint):
+    """QOR counts the weight of every violated ground instance, and two
+    instances never merge: each substitution of the body variables is one.
+    The peer merges equal tuples, so its tuple holds the statement number and
+    the body variables. Weights stay in thousandths."""
+    if isinstance(weak.weight, Var):
+        weight = "%s*1000" % weak.weight
+    else:
+        weight = str(weak.weight)
+    names = _global_variables(weak.body)
+    if any(n.startswith("_") for n in names):
+        raise Unsupported("anonymous variable in a weak constraint")
+    terms = ", ".join(["w%d" % index] + names)
+    return ":~ %s. [%s@%d, %s]" % (", ".join(_peer_literals(weak.body, maxint)), weight,
+                                   weak.level, terms)
+
+
 def to_peer(program):
-    """The program in the peer's syntax, with the same answer sets."""
+    """The program in the peer's syntax, with the same answer sets, and with
+    weak constraints the same optimal ones. Every level from 1 to the highest
+    one gets a weak constraint of weight 0, so that the peer reports a cost
+    for each of them, highest level first."""
     lines = []
-    for s in program.statements:
+    levels = [w.level for w in program.weak_constraints()]
+    for level in range(1, max(levels, default=0) + 1):
+        lines.append(":~ #true. [0@%d, level]" % level)
+    for index, s in enumerate(program.statements):
+        if isinstance(s, WeakConstraint):
+            lines.append(_peer_weak(index, s, program.maxint))
+            continue
         if isinstance(s, Range):
             lines.append("%s(%d..%d)." % (s.pred, s.low, s.high))
             continue
