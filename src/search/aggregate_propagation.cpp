@@ -26,6 +26,24 @@ int32_t valueOf(const AGGREGATE_ELEMENT& element) {
     return element.term.integerValue();
 }
 
+bool isExtreme(const AGGREGATEFUNCTION& function) {
+    return function.code == AGGREGATE_MAX || function.code == AGGREGATE_MIN;
+}
+
+// #max and #min have a value only when some element is true: while none
+// is, their bounds say nothing about the guards, and once every element is
+// false the aggregate is false whatever its guards.
+bool hasTrueElement(const AGGREGATEFUNCTION& function) {
+    return function.code == AGGREGATE_MAX ? function.trueMax() != SMALLEST
+                                          : function.trueMin() != LARGEST;
+}
+
+bool mayHaveValue(const AGGREGATEFUNCTION& function) {
+    if (hasTrueElement(function)) return true;
+    return function.code == AGGREGATE_MAX ? function.possibleMax() != SMALLEST
+                                          : function.possibleMin() != SMALLEST;
+}
+
 } // namespace
 
 void MODEL_GENERATOR::saveBounds(AGGREGATEFUNCTION& function) {
@@ -113,12 +131,15 @@ bool MODEL_GENERATOR::evaluateAggregate(GROUND_ATOM aggregate) {
     const AGGREGATE_GUARDS& guards = guards_[guardsOf_[aggregate]];
     const AGGREGATEFUNCTION& function = *sharedAggregateFunctions[guards.function];
     const TruthValue v = value(aggregate);
-    if (function.lowerBound >= guards.lower && function.upperBound <= guards.upper) {
+    const bool extreme = isExtreme(function);
+    if ((!extreme || hasTrueElement(function)) && function.lowerBound >= guards.lower &&
+        function.upperBound <= guards.upper) {
         if (v == UNDEFINED) assign(aggregate, TRUE);
         if (v == MUST_BE_TRUE) assign(aggregate, TRUE_FROM_MBT);
         return v != FALSE;
     }
-    if (function.upperBound < guards.lower || function.lowerBound > guards.upper) {
+    if ((extreme && !mayHaveValue(function)) || function.upperBound < guards.lower ||
+        function.lowerBound > guards.upper) {
         if (v == UNDEFINED) assign(aggregate, FALSE);
         if (isTrueOrMustBeTrue(v)) return false;
         return v == FALSE ? forceFalseAggregate(aggregate) : true;
