@@ -11,6 +11,9 @@
                                                (not head-cycle-free)
   gen_programs.py strategic COMPANIES SEED    strategic companies (not
                                                head-cycle-free)
+  gen_programs.py cover NODES EDGES SEED      minimum vertex cover of a random
+                                               graph: fewest nodes (level 2),
+                                               then the least node weight
 
 The encodings are the same as those of tests/oracle/encodings; only the
 instances grow. Each line of output is one fact or rule.
@@ -116,6 +119,24 @@ def strategic(companies, rng):
     emit(lines)
 
 
+def cover(nodes, edges, rng):
+    """Weights 1 to 5 per node; the encoding of
+    tests/oracle/encodings/vertex_cover.dl without its extra weak constraint."""
+    lines = ["node(%d)." % x for x in range(nodes)]
+    lines += ["weight(%d,%d)." % (x, rng.randint(1, 5)) for x in range(nodes)]
+    seen = set()
+    while len(seen) < edges:
+        x, y = rng.randrange(nodes), rng.randrange(nodes)
+        if x != y and (x, y) not in seen and (y, x) not in seen:
+            seen.add((x, y))
+            lines.append("edge(%d,%d)." % (x, y))
+    lines.append("in(X) v out(X) :- node(X).")
+    lines.append(":- edge(X,Y), out(X), out(Y).")
+    lines.append(":~ in(X). [1:2]")
+    lines.append(":~ in(X), weight(X,W). [W:1]")
+    emit(lines)
+
+
 def main():
     kind, args = sys.argv[1], [int(a) for a in sys.argv[2:]]
     if kind == "queens":
@@ -123,7 +144,7 @@ def main():
         return
     rng = random.Random(args[-1])
     {"tc": tc, "colour": colour, "hamilton": hamilton, "qbf": qbf,
-     "strategic": strategic}[kind](*args[:-1], rng)
+     "strategic": strategic, "cover": cover}[kind](*args[:-1], rng)
 
 
 if __name__ == "__main__":
