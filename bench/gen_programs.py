@@ -36,14 +36,21 @@ def tc(nodes, degree, rng):
     emit(lines)
 
 
-def colour(nodes, edges, rng):
-    lines = ["node(%d)." % x for x in range(nodes)]
+def random_edges(nodes, edges, rng):
+    """`edges` distinct undirected edges without loops, as edge facts."""
+    lines = []
     seen = set()
     while len(seen) < edges:
         x, y = rng.randrange(nodes), rng.randrange(nodes)
         if x != y and (x, y) not in seen and (y, x) not in seen:
             seen.add((x, y))
             lines.append("edge(%d,%d)." % (x, y))
+    return lines
+
+
+def colour(nodes, edges, rng):
+    lines = ["node(%d)." % x for x in range(nodes)]
+    lines += random_edges(nodes, edges, rng)
     lines.append("colour(X,red) v colour(X,green) v colour(X,blue) :- node(X).")
     lines.append(":- edge(X,Y), colour(X,C), colour(Y,C).")
     emit(lines)
@@ -124,12 +131,7 @@ def cover(nodes, edges, rng):
     tests/oracle/encodings/vertex_cover.dl without its extra weak constraint."""
     lines = ["node(%d)." % x for x in range(nodes)]
     lines += ["weight(%d,%d)." % (x, rng.randint(1, 5)) for x in range(nodes)]
-    seen = set()
-    while len(seen) < edges:
-        x, y = rng.randrange(nodes), rng.randrange(nodes)
-        if x != y and (x, y) not in seen and (y, x) not in seen:
-            seen.add((x, y))
-            lines.append("edge(%d,%d)." % (x, y))
+    lines += random_edges(nodes, edges, rng)
     lines.append("in(X) v out(X) :- node(X).")
     lines.append(":- edge(X,Y), out(X), out(Y).")
     lines.append(":~ in(X). [1:2]")

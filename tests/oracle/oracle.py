@@ -112,8 +112,9 @@ def split_atoms(text):
     return atoms
 
 
-def run_qor(qor, text, options):
-    """Returns ("ok", answer sets), ("pending", None) or ("error", message)."""
+def invoke_qor(qor, text, options):
+    """Runs QOR on `text`: ("ok", (stdout, stderr)) after a normal end,
+    ("pending", None) or ("error", message)."""
     args = [qor, "-silent"] + options + ["--"]
     try:
         proc = subprocess.run(args, input=text.encode(), capture_output=True, timeout=TIMEOUT)
@@ -125,6 +126,15 @@ def run_qor(qor, text, options):
         return "pending", None
     if proc.returncode != 0:
         return "error", "exit status %d\nstdout:\n%s\nstderr:\n%s" % (proc.returncode, out, err)
+    return "ok", (out, err)
+
+
+def run_qor(qor, text, options):
+    """Returns ("ok", answer sets), ("pending", None) or ("error", message)."""
+    status, result = invoke_qor(qor, text, options)
+    if status != "ok":
+        return status, result
+    out, err = result
     sets = set()
     for line in out.splitlines():
         if not line:
@@ -159,17 +169,10 @@ def parse_cost(text):
 def run_qor_weak(qor, text, options):
     """For programs with weak constraints: ("ok", [(prefix, model, cost,
     levels)]) in the order printed, or ("pending"/"error", ...) as run_qor."""
-    args = [qor, "-silent"] + options + ["--"]
-    try:
-        proc = subprocess.run(args, input=text.encode(), capture_output=True, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        return "error", "time-out after %d s" % TIMEOUT
-    out = proc.stdout.decode(errors="replace")
-    err = proc.stderr.decode(errors="replace")
-    if proc.returncode == 99 and PENDING_MESSAGE in err.splitlines():
-        return "pending", None
-    if proc.returncode != 0:
-        return "error", "exit status %d\nstdout:\n%s\nstderr:\n%s" % (proc.returncode, out, err)
+    status, result = invoke_qor(qor, text, options)
+    if status != "ok":
+        return status, result
+    out, err = result
     entries = []
     pending = None
     for line in out.splitlines():
