@@ -11,12 +11,23 @@
 namespace qor {
 
 bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses) {
+    if (satisfiedByLastModel(ruleClauses) && satisfiedByLastModel(constraintClauses)) return true;
     if (!load(ruleClauses, constraintClauses)) return false;
+    switch (searchQuickly()) {
+    case QUICK_MODEL:
+        keepModel();
+        return true;
+    case QUICK_NO_MODEL:
+        return false;
+    case QUICK_UNDECIDED:
+        break;
+    }
     while (activeCount_ > 0) {
         // Every assignment is propagated at once, so no unit clause is
         // pending here; only a conflict leaves the loop body early.
         if (!choose() && !backtrack()) return false;
     }
+    keepModel();
     return true;
 }
 

@@ -2,7 +2,8 @@
 // literals, failed-literal look-ahead, product-rule branching) over clauses
 // whose variables are ground atoms, and CLAUSE_SET, the flat clause store the
 // model checker fills. The engine owns its work arrays and keeps them from one
-// test to the next (they only grow); it keeps no clauses or results.
+// test to the next (they only grow); it keeps no clauses, only the last model
+// it found, which it tries first on the next test.
 #pragma once
 
 #include "grounding/ground_program.hpp"
@@ -41,6 +42,14 @@ class CLAUSE_SET {
 
 class SAT_ENGINE {
   public:
+    // Conflicts the quick search may meet before the full search takes over.
+    static constexpr uint32_t DEFAULT_QUICK_CONFLICTS = 32;
+
+    // `quickConflicts` bounds the quick search that runs before the full
+    // search (0: none).
+    explicit SAT_ENGINE(uint32_t quickConflicts = DEFAULT_QUICK_CONFLICTS)
+        : quickConflicts_(quickConflicts) {}
+
     // Whether the rule-like clauses and the constraint-like clauses (read in
     // that order) have a common model. The variables are the atoms occurring
     // in the clauses, numbered in increasing atom order. A clause without
@@ -58,8 +67,16 @@ class SAT_ENGINE {
     };
     // How a look-ahead measures a literal.
     enum Measure { SHORTENED_CLAUSES, BINARY_WEIGHT };
+    // Outcome of the quick search.
+    enum QuickResult { QUICK_MODEL, QUICK_NO_MODEL, QUICK_UNDECIDED };
     // Outcome of looking ahead on one variable.
     enum LookAhead { CANDIDATE, FORCED, FAILED };
+
+    // The model of the last satisfiable test (sat_last_model.cpp): checks
+    // made one after the other often share one, and trying it first costs a
+    // single pass over the clauses.
+    bool satisfiedByLastModel(const CLAUSE_SET& clauses) const;
+    void keepModel(); // the atoms of the variables now true
 
     // Search core (sat_engine.cpp).
     bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
@@ -87,6 +104,13 @@ class SAT_ENGINE {
                 clauseStart_[clause + 1] - clauseStart_[clause]};
     }
 
+    // A cheap search before the full one (sat_quick_search.cpp): unit
+    // propagation and chronological backtracking without look-ahead; gives
+    // up after quickConflicts_ conflicts, restoring the state after loading.
+    QuickResult searchQuickly();
+    // The first free literal of the first shortest active clause.
+    uint32_t quickBranchLiteral() const;
+
     // Choice of the branching variable (sat_lookahead.cpp). False when the
     // current branch turned out to be inconsistent.
     bool choose();
@@ -97,6 +121,7 @@ class SAT_ENGINE {
     uint64_t binaryWeight() const;
     bool decide(); // branches on the best candidate, true first
 
+    uint32_t quickConflicts_;
     uint32_t variableCount_ = 0;
     uint32_t activeCount_ = 0; // clauses not yet satisfied
 
@@ -126,6 +151,11 @@ class SAT_ENGINE {
     std::vector<uint32_t> shortened_; // clauses whose length was decremented, in order
     std::vector<uint32_t> units_;     // clauses whose length became 1
     size_t unitHead_ = 0;             // next unit clause to propagate
+
+    // Per ground atom: 1 when it is true in the last model kept (the atoms
+    // beyond the end are false); lastModel_ lists the atoms set.
+    std::vector<uint8_t> inLastModel_;
+    std::vector<GROUND_ATOM> lastModel_;
 
     std::vector<uint32_t> candidates_; // variables whose look-ahead succeeded both ways
     // Clauses whose length became 2 while trackNewBinary_ is set (look-ahead).

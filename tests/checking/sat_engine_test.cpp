@@ -66,6 +66,18 @@ bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses) {
     return engine.satisfiable(ruleClauses, constraintClauses);
 }
 
+// Engines with the quick search off, giving up at its first conflict (so
+// that the full search starts from the restored state), and as by default.
+struct EngineSetup {
+    const char* name;
+    uint32_t quickConflicts;
+};
+const EngineSetup ENGINE_SETUPS[] = {
+    {"full search only", 0},
+    {"quick search gives up at once", 1},
+    {"default", SAT_ENGINE::DEFAULT_QUICK_CONFLICTS},
+};
+
 TEST(SatEngine, SmallClauseSets) {
     struct Case {
         const char* name;
@@ -101,69 +113,84 @@ TEST(SatEngine, SmallClauseSets) {
         {"tautology and duplicate literals", 2, {{1, -1}, {2, 2}, {-2, -2, 1}}, true},
         {"pure literal satisfies everything", 3, {{1, 2}, {1, -3}, {1, 3, -2}}, true},
     };
-    SAT_ENGINE engine;
-    for (const Case& c : cases) {
-        EXPECT_EQ(engineSatisfiable(engine, c.clauses), c.satisfiable) << c.name;
-        EXPECT_EQ(oracleSatisfiable(c.clauses, c.variables), c.satisfiable) << c.name;
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        SAT_ENGINE engine(setup.quickConflicts);
+        for (const Case& c : cases) {
+            EXPECT_EQ(engineSatisfiable(engine, c.clauses), c.satisfiable)
+                << c.name << ", " << setup.name;
+            EXPECT_EQ(oracleSatisfiable(c.clauses, c.variables), c.satisfiable) << c.name;
+        }
     }
 }
 
 // Pigeon-hole formulas are unsatisfiable and need a real search tree: no
 // unit clause or pure literal at the start, every look-ahead succeeds.
 TEST(SatEngine, PigeonHole) {
-    SAT_ENGINE engine;
-    for (int holes = 1; holes <= 5; ++holes) {
-        for (int pigeons : {holes, holes + 1}) {
-            auto var = [&](int p, int h) { return p * holes + h + 1; };
-            std::vector<Clause> clauses;
-            for (int p = 0; p < pigeons; ++p) {
-                Clause some;
-                for (int h = 0; h < holes; ++h)
-                    some.push_back(var(p, h));
-                clauses.push_back(some);
-            }
-            for (int h = 0; h < holes; ++h) {
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        SAT_ENGINE engine(setup.quickConflicts);
+        for (int holes = 1; holes <= 5; ++holes) {
+            for (int pigeons : {holes, holes + 1}) {
+                auto var = [&](int p, int h) { return p * holes + h + 1; };
+                std::vector<Clause> clauses;
                 for (int p = 0; p < pigeons; ++p) {
-                    for (int q = p + 1; q < pigeons; ++q)
-                        clauses.push_back({-var(p, h), -var(q, h)});
+                    Clause some;
+                    for (int h = 0; h < holes; ++h)
+                        some.push_back(var(p, h));
+                    clauses.push_back(some);
                 }
+                for (int h = 0; h < holes; ++h) {
+                    for (int p = 0; p < pigeons; ++p) {
+                        for (int q = p + 1; q < pigeons; ++q)
+                            clauses.push_back({-var(p, h), -var(q, h)});
+                    }
+                }
+                EXPECT_EQ(engineSatisfiable(engine, clauses), pigeons == holes)
+                    << pigeons << " pigeons, " << holes << " holes, " << setup.name;
             }
-            EXPECT_EQ(engineSatisfiable(engine, clauses), pigeons == holes)
-                << pigeons << " pigeons, " << holes << " holes";
         }
     }
 }
 
 // Random clause sets of mixed lengths around the satisfiability threshold,
-// one engine for all of them so that work arrays left by a larger test must
-// not disturb a smaller one.
+// one engine for all of them so that work arrays and the model left by an
+// earlier test must not disturb a later one. Half of the sets extend the
+// previous one by a few clauses, so the kept model often still fits, and
+// sometimes just no longer does.
 TEST(SatEngine, AgreesWithBacktrackingOnRandomClauseSets) {
-    std::mt19937 random(20240611);
-    SAT_ENGINE engine;
-    int satisfiable = 0;
-    int unsatisfiable = 0;
-    for (int round = 0; round < 3000; ++round) {
-        const int variables = 1 + static_cast<int>(random() % 22);
-        const int clauseCount = static_cast<int>(random() % (5 * variables + 2));
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        std::mt19937 random(20240611);
+        SAT_ENGINE engine(setup.quickConflicts);
+        int satisfiable = 0;
+        int unsatisfiable = 0;
+        int variables = 1;
         std::vector<Clause> clauses;
-        for (int c = 0; c < clauseCount; ++c) {
-            // Mostly ternary clauses, some binary, few units and longer ones.
-            const unsigned pick = random() % 20;
-            const int length = pick == 0 ? 1 : pick < 5 ? 2 : pick < 18 ? 3 : 4;
-            Clause clause;
-            for (int i = 0; i < length; ++i) {
-                const int v = 1 + static_cast<int>(random() % variables);
-                clause.push_back(random() % 2 ? v : -v);
+        for (int round = 0; round < 3000; ++round) {
+            int clauseCount = 1 + static_cast<int>(random() % 3);
+            if (random() % 2 == 0) {
+                variables = 1 + static_cast<int>(random() % 22);
+                clauseCount = static_cast<int>(random() % (5 * variables + 2));
+                clauses.clear();
             }
-            clauses.push_back(clause);
+            for (int c = 0; c < clauseCount; ++c) {
+                // Mostly ternary clauses, some binary, few units and longer ones.
+                const unsigned pick = random() % 20;
+                const int length = pick == 0 ? 1 : pick < 5 ? 2 : pick < 18 ? 3 : 4;
+                Clause clause;
+                for (int i = 0; i < length; ++i) {
+                    const int v = 1 + static_cast<int>(random() % variables);
+                    clause.push_back(random() % 2 ? v : -v);
+                }
+                clauses.push_back(clause);
+            }
+            const bool expected = oracleSatisfiable(clauses, variables);
+            ASSERT_EQ(engineSatisfiable(engine, clauses), expected)
+                << "round " << round << ", " << setup.name;
+            ++(expected ? satisfiable : unsatisfiable);
         }
-        const bool expected = oracleSatisfiable(clauses, variables);
-        ASSERT_EQ(engineSatisfiable(engine, clauses), expected) << "round " << round;
-        ++(expected ? satisfiable : unsatisfiable);
+        // The mix must exercise both answers substantially.
+        EXPECT_GT(satisfiable, 500) << setup.name;
+        EXPECT_GT(unsatisfiable, 500) << setup.name;
     }
-    // The mix must exercise both answers substantially.
-    EXPECT_GT(satisfiable, 500);
-    EXPECT_GT(unsatisfiable, 500);
 }
 
 } // namespace
