@@ -284,6 +284,7 @@ class MODEL_GENERATOR {
     void markSelectable(uint32_t rule);
     void markSelectableRules();
     bool choiceOf(uint32_t rule, CHOICE& choice) const;
+    bool selectMustBeTrue(CHOICE& choice) const;
 
     // Search (search.cpp).
     void search();

@@ -81,6 +81,10 @@ MODEL_GENERATOR::Selection MODEL_GENERATOR::selectChoice(CHOICE& choice, uint32_
         selection = SELECTED;
         if (newChoicePoint) ++statistics_.choicePoints;
     }
+    if (selection == NO_CHOICE && selectMustBeTrue(choice)) {
+        selection = SELECTED;
+        if (!config_.heuristics && newChoicePoint) ++statistics_.choicePoints;
+    }
     timers_.ptComputation.stop();
     return selection;
 }
@@ -222,7 +226,10 @@ void MODEL_GENERATOR::search() {
         openChoicePoint();
         choicePoints_.back().supportedMark = supportedTrueAtoms_.size();
         const TruthValue first = firstBranchValue(choice);
-        assign(choice.atom, first);
+        // A must-be-true atom chosen true: its must-be-true event has told
+        // the constraints and negated literals already.
+        assign(choice.atom,
+               first == TRUE && value(choice.atom) == MUST_BE_TRUE ? TRUE_FROM_MBT : first);
         if (first == TRUE) addSupportedTrueAtom(choice.atom);
         if (propagate()) {
             ++statistics_.choicePointsInternal;
@@ -241,11 +248,9 @@ void MODEL_GENERATOR::search() {
 void MODEL_GENERATOR::candidate() {
     ++statistics_.candidates;
     lastCandidateLevel_ = static_cast<uint32_t>(level_);
-    // With negated choices a must-be-true atom left here can no longer be
-    // supported. With positive choices only, making the open atoms false
-    // may still support it (through a rule whose negated literals become
-    // true), so it is judged after the completion.
-    if (config_.negPts && assignment_->pendingMustBeTrue() != 0) return;
+    // A must-be-true atom left here can no longer be supported (with
+    // positive choices only, such atoms were chosen true before).
+    if (assignment_->pendingMustBeTrue() != 0) return;
     for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
         if (value(atom) != UNDEFINED) continue;
         assign(atom, FALSE);

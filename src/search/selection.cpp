@@ -34,6 +34,24 @@ bool MODEL_GENERATOR::isPtLiteral(CHOICE literal) const {
     return false;
 }
 
+// With positive choices only, a must-be-true atom whose remaining rules
+// wait for negated literals gets its support from no choice: those atoms
+// are never chosen false. Once nothing else is left to choose, the first
+// such atom is chosen true. It is true in every answer set of this branch,
+// so the choice has a single branch; making it true may complete rule
+// bodies and open new choices, which the completion to a candidate would
+// instead have made false.
+bool MODEL_GENERATOR::selectMustBeTrue(CHOICE& choice) const {
+    if (config_.negPts || assignment_->pendingMustBeTrue() == 0) return false;
+    for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        if (value(atom) == MUST_BE_TRUE) {
+            choice = {atom, false, false};
+            return true;
+        }
+    }
+    return false;
+}
+
 void MODEL_GENERATOR::markSelectable(uint32_t rule) {
     selectable_[rule / 32] |= uint32_t{1} << (rule % 32);
 }
