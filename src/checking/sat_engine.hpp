@@ -108,7 +108,9 @@ class SAT_ENGINE {
     // propagation and chronological backtracking without look-ahead; gives
     // up after quickConflicts_ conflicts, restoring the state after loading.
     QuickResult searchQuickly();
-    // The first free literal of the first shortest active clause.
+    // The branching order of the quick search, in quickOrder_ and (for the
+    // polarities) weight_; the next literal to branch on in that order.
+    void orderForQuickSearch();
     uint32_t quickBranchLiteral() const;
 
     // Choice of the branching variable (sat_lookahead.cpp). False when the
@@ -143,7 +145,8 @@ class SAT_ENGINE {
     std::vector<int8_t> alternative_;       // per variable: value still to try, -1 none
     std::vector<uint32_t> binaryCount_;     // per literal: active binary clauses containing it
     std::vector<uint32_t> longerCount_;     // per literal: active longer clauses containing it
-    std::vector<uint64_t> weight_;          // per literal: look-ahead measure of the last round
+    std::vector<uint64_t>
+        weight_; // per literal: look-ahead measure of the last round, or quick-search weight
 
     std::vector<uint32_t> trail_;     // assigned variables in order
     std::vector<MARK> decisions_;     // per open decision: heights before it
@@ -156,6 +159,8 @@ class SAT_ENGINE {
     // beyond the end are false); lastModel_ lists the atoms set.
     std::vector<uint8_t> inLastModel_;
     std::vector<GROUND_ATOM> lastModel_;
+
+    std::vector<uint32_t> quickOrder_; // free variables after loading, heaviest first
 
     std::vector<uint32_t> candidates_; // variables whose look-ahead succeeded both ways
     // Clauses whose length became 2 while trackNewBinary_ is set (look-ahead).

@@ -1,11 +1,15 @@
 // The quick search of the satisfiability engine: most clause sets the model
 // checker hands over have a model that plain unit propagation finds after a
 // few conflicts, at a fraction of the cost of a look-ahead round. It branches
-// on the first free literal of the first shortest active clause. Both of its definite answers are
+// in a fixed order made once after loading: variables by their weight in the
+// active clauses (short clauses count most), each first on the side of its
+// heavier literal. Both of its definite answers are
 // exact: a model it reaches satisfies every clause, and a search tree it exhausts leaves no
 // assignment untried. When its conflict budget runs out it restores the state
 // after loading, and the full search starts from there.
 #include "checking/sat_engine.hpp"
+
+#include <algorithm>
 
 namespace qor {
 
@@ -13,6 +17,7 @@ SAT_ENGINE::QuickResult SAT_ENGINE::searchQuickly() {
     if (quickConflicts_ == 0) return QUICK_UNDECIDED;
     const MARK loaded = mark();
     uint32_t conflicts = 0;
+    orderForQuickSearch();
     while (activeCount_ > 0) {
         const uint32_t literal = quickBranchLiteral();
         const uint32_t variable = variableOf(literal);
@@ -31,22 +36,40 @@ SAT_ENGINE::QuickResult SAT_ENGINE::searchQuickly() {
     return QUICK_MODEL;
 }
 
-uint32_t SAT_ENGINE::quickBranchLiteral() const {
-    // After propagation every active clause has at least two free literals,
-    // so the first active binary clause is a shortest one.
+void SAT_ENGINE::orderForQuickSearch() {
+    const uint32_t n = variableCount_;
+    // Each free literal scores 2^(8 - length) per active clause it is in:
+    // short clauses weigh most, as they are the ones close to a conflict.
+    weight_.assign(2 * size_t{n}, 0);
     const auto clauseCount = static_cast<uint32_t>(active_.size());
-    uint32_t best = 0;
-    uint32_t bestLength = UINT32_MAX;
-    for (uint32_t c = 0; c < clauseCount && bestLength > 2; ++c) {
-        if (active_[c] && length_[c] < bestLength) {
-            best = c;
-            bestLength = length_[c];
+    for (uint32_t c = 0; c < clauseCount; ++c) {
+        if (!active_[c]) continue;
+        const uint64_t w = length_[c] >= 8 ? 1 : uint64_t{256} >> length_[c];
+        for (uint32_t literal : literalsOf(c)) {
+            if (isFree(variableOf(literal))) weight_[literal] += w;
         }
     }
-    for (uint32_t literal : literalsOf(best)) {
-        if (isFree(variableOf(literal))) return literal;
+    quickOrder_.clear();
+    for (uint32_t v = 0; v < n; ++v) {
+        if (isFree(v)) quickOrder_.push_back(v);
     }
-    return UINT32_MAX; // not reached: an active clause has a free literal
+    // Ties keep the variable order; std::sort needs no buffer, unlike a
+    // stable sort.
+    std::sort(quickOrder_.begin(), quickOrder_.end(), [this, n](uint32_t a, uint32_t b) {
+        const uint64_t weightA = weight_[a] + weight_[n + a];
+        const uint64_t weightB = weight_[b] + weight_[n + b];
+        return weightA != weightB ? weightA > weightB : a < b;
+    });
+}
+
+uint32_t SAT_ENGINE::quickBranchLiteral() const {
+    // Some active clause has a free literal, and its variable was free when
+    // the order was made.
+    const uint32_t n = variableCount_;
+    for (uint32_t v : quickOrder_) {
+        if (isFree(v)) return weight_[v] >= weight_[n + v] ? v : n + v;
+    }
+    return UINT32_MAX; // not reached
 }
 
 } // namespace qor
