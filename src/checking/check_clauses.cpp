@@ -9,25 +9,29 @@
 
 namespace qor {
 
-bool MODEL_CHECKER::yieldsClause(const GROUND_RULE& rule) const {
+bool MODEL_CHECKER::clauseOf(const GROUND_RULE& rule) {
+    bodyInX_.clear();
+    if (rule.body) {
+        for (const GROUND_LITERAL& literal : rule.body->literals) {
+            const TruthValue value = values_[literal.atom];
+            if (literal.negative) {
+                if (isTrueOrMustBeTrue(value)) return false;
+                continue;
+            }
+            // A rule with a body atom in its own head never supports it.
+            if (value == FALSE ||
+                std::find(rule.head.begin(), rule.head.end(), literal.atom) != rule.head.end())
+                return false;
+            if (inX_[literal.atom]) bodyInX_.push_back(literal.atom);
+        }
+    }
     bool trueHead = false;
     for (GROUND_ATOM atom : rule.head) {
         if (!isTrueOrMustBeTrue(values_[atom])) continue;
         if (!inX_[atom]) return false; // founded, so never in U: the rule holds
         trueHead = true;
     }
-    if (!trueHead || !rule.body) return trueHead;
-    for (const GROUND_LITERAL& literal : rule.body->literals) {
-        const TruthValue value = values_[literal.atom];
-        if (literal.negative) {
-            if (isTrueOrMustBeTrue(value)) return false;
-        } else if (value == FALSE ||
-                   std::find(rule.head.begin(), rule.head.end(), literal.atom) != rule.head.end()) {
-            // A rule with a body atom in its own head never supports it.
-            return false;
-        }
-    }
-    return true;
+    return trueHead;
 }
 
 bool MODEL_CHECKER::unfoundedSetExists(std::span<const GROUND_RULE* const> rules) {
@@ -42,19 +46,11 @@ bool MODEL_CHECKER::unfoundedSetExists(std::span<const GROUND_RULE* const> rules
 
     bool ruleClause = false;
     for (const GROUND_RULE* rule : rules) {
-        if (!yieldsClause(*rule)) continue;
+        if (!clauseOf(*rule)) continue;
         ruleClause = true;
-        bool positive = false;
-        if (rule->body) {
-            for (const GROUND_LITERAL& literal : rule->body->literals)
-                positive = positive || (!literal.negative && inX_[literal.atom]);
-        }
-        CLAUSE_SET& clauses = positive ? ruleClauses_ : constraintClauses_;
-        if (positive) {
-            for (const GROUND_LITERAL& literal : rule->body->literals) {
-                if (!literal.negative && inX_[literal.atom]) clauses.addPositive(literal.atom);
-            }
-        }
+        CLAUSE_SET& clauses = bodyInX_.empty() ? constraintClauses_ : ruleClauses_;
+        for (GROUND_ATOM atom : bodyInX_)
+            clauses.addPositive(atom);
         for (GROUND_ATOM atom : rule->head) {
             if (isTrueOrMustBeTrue(values_[atom])) clauses.addNegative(atom);
         }

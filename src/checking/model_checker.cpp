@@ -31,6 +31,12 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
     graph_ = &graph;
     supportedTrueAtoms_ = supportedTrueAtoms;
     if (inX_.size() < values.size()) inX_.resize(values.size(), 0);
+    // The search hands over the same container at every check.
+    if (allRules_.size() != rules.size() || (!rules.empty() && allRules_[0] != rules.data())) {
+        allRules_.clear();
+        for (const GROUND_RULE& rule : rules)
+            allRules_.push_back(&rule);
+    }
 
     TIMER timer;
     timer.start();
@@ -58,10 +64,7 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
         if (isCandidate(atom)) addToX(atom);
     }
-    ruleList_.clear();
-    for (const GROUND_RULE& rule : rules_)
-        ruleList_.push_back(&rule);
-    if (withPrePass) foundedPass(ruleList_);
+    if (withPrePass) foundedPass(allRules_);
     bool passed = true;
     if (xCount_ > 0) {
         // In a head-cycle-free program an atom the pre-pass could not found
@@ -69,7 +72,7 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
         if (withPrePass && (programIsHCF_ || graph_->isHCF())) {
             passed = false;
         } else {
-            passed = !unfoundedSetExists(ruleList_);
+            passed = !unfoundedSetExists(allRules_);
         }
     }
     clearX();

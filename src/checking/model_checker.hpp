@@ -70,8 +70,9 @@ class MODEL_CHECKER {
     // Builds the check clauses of `rules` for X and decides whether an
     // unfounded set exists among X (check_clauses.cpp).
     bool unfoundedSetExists(std::span<const GROUND_RULE* const> rules);
-    // Whether `rule` yields a check clause for X.
-    bool yieldsClause(const GROUND_RULE& rule) const;
+    // Whether `rule` yields a check clause for X; if so, its positive body
+    // atoms in X are left in bodyInX_ (check_clauses.cpp).
+    bool clauseOf(const GROUND_RULE& rule);
     // The satisfiability test of the clauses built, timed; true when satisfiable.
     bool runSatisfiabilityTest();
 
@@ -90,6 +91,7 @@ class MODEL_CHECKER {
     std::vector<uint8_t> inX_;
     std::vector<GROUND_ATOM> xAtoms_;
     uint32_t xCount_ = 0;
+    std::vector<const GROUND_RULE*> allRules_; // the rules of the last check, in order
     std::vector<const GROUND_RULE*> ruleList_; // the rules a step works on
     // Founded pass: per rule of the list, positive body occurrences still in
     // X; per atom of X, a chain of (rule position, next) links in waitingLinks_.
@@ -97,6 +99,7 @@ class MODEL_CHECKER {
     std::vector<uint32_t> firstWaiting_; // per atom, index into waitingLinks_ or UINT32_MAX
     std::vector<uint32_t> waitingLinks_; // pairs: rule position, next link
     std::vector<GROUND_ATOM> founded_;   // atoms removed from X, still to be propagated
+    std::vector<GROUND_ATOM> bodyInX_;   // of the last rule clauseOf accepted
     CLAUSE_SET ruleClauses_;
     CLAUSE_SET constraintClauses_;
     std::vector<GROUND_RULE> reductRules_; // the reduced program of method 5

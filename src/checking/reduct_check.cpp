@@ -15,26 +15,21 @@ bool MODEL_CHECKER::checkReduct() {
     for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
         if (isCandidate(atom)) addToX(atom);
     }
-    ruleList_.clear();
-    for (const GROUND_RULE& rule : rules_)
-        ruleList_.push_back(&rule);
-    foundedPass(ruleList_);
+    foundedPass(allRules_);
     const uint32_t remaining = xCount_;
 
     reductRules_.clear();
     for (const GROUND_RULE& rule : rules_) {
-        if (!yieldsClause(rule)) continue;
+        if (!clauseOf(rule)) continue;
         GROUND_RULE& reduced = reductRules_.emplace_back();
         for (GROUND_ATOM atom : rule.head) {
             if (isTrueOrMustBeTrue(values_[atom])) reduced.head.push_back(atom);
         }
-        if (!rule.body) continue;
-        for (const GROUND_LITERAL& literal : rule.body->literals) {
-            if (literal.negative || !inX_[literal.atom]) continue;
-            if (!reduced.body) reduced.body = std::make_unique<GROUND_BODY>();
-            reduced.body->literals.push_back(literal);
-        }
-        if (reduced.body) reduced.body->computeFirstNegative();
+        if (bodyInX_.empty()) continue;
+        reduced.body = std::make_unique<GROUND_BODY>();
+        for (GROUND_ATOM atom : bodyInX_)
+            reduced.body->literals.push_back(GROUND_LITERAL{atom, false});
+        reduced.body->computeFirstNegative();
     }
     clearX();
     if (reductRules_.empty()) return remaining == 0;

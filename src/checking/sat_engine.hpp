@@ -20,9 +20,19 @@ namespace qor {
 class CLAUSE_SET {
   public:
     void clear();
-    void addPositive(GROUND_ATOM atom); // only before the first addNegative of a clause
-    void addNegative(GROUND_ATOM atom);
-    void closeClause();
+    // Inline: the model checker adds every literal of every check clause.
+    void addPositive(GROUND_ATOM atom) { atoms_.push_back(atom); } // before any addNegative
+    void addNegative(GROUND_ATOM atom) {
+        if (openFirstNegative_ == UINT32_MAX)
+            openFirstNegative_ = static_cast<uint32_t>(atoms_.size());
+        atoms_.push_back(atom);
+    }
+    void closeClause() {
+        const auto end = static_cast<uint32_t>(atoms_.size());
+        firstNegative_.push_back(openFirstNegative_ == UINT32_MAX ? end : openFirstNegative_);
+        start_.push_back(end);
+        openFirstNegative_ = UINT32_MAX;
+    }
 
     uint32_t size() const { return static_cast<uint32_t>(firstNegative_.size()); }
     std::span<const GROUND_ATOM> positive(uint32_t clause) const {
