@@ -11,7 +11,8 @@
 namespace qor {
 
 bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses) {
-    if (satisfiedByLastModel(ruleClauses) && satisfiedByLastModel(constraintClauses)) return true;
+    if (modelsSatisfying(constraintClauses, modelsSatisfying(ruleClauses, UINT32_MAX)) != 0)
+        return true;
     if (!load(ruleClauses, constraintClauses)) return false;
     switch (searchQuickly()) {
     case QUICK_MODEL:

@@ -2,8 +2,8 @@
 // literals, failed-literal look-ahead, product-rule branching) over clauses
 // whose variables are ground atoms, and CLAUSE_SET, the flat clause store the
 // model checker fills. The engine owns its work arrays and keeps them from one
-// test to the next (they only grow); it keeps no clauses, only the last model
-// it found, which it tries first on the next test.
+// test to the next (they only grow); it keeps no clauses, only the last few
+// models it found, which it tries first on the next test.
 #pragma once
 
 #include "grounding/ground_program.hpp"
@@ -82,11 +82,13 @@ class SAT_ENGINE {
     // Outcome of looking ahead on one variable.
     enum LookAhead { CANDIDATE, FORCED, FAILED };
 
-    // The model of the last satisfiable test (sat_last_model.cpp): checks
-    // made one after the other often share one, and trying it first costs a
-    // single pass over the clauses.
-    bool satisfiedByLastModel(const CLAUSE_SET& clauses) const;
-    void keepModel(); // the atoms of the variables now true
+    // The models of the last satisfiable tests (sat_last_model.cpp): checks
+    // made one after the other often share one, and trying them first costs
+    // a single pass over the clauses. modelsSatisfying narrows the set of
+    // kept models `models` (one bit each) to those satisfying `clauses`.
+    static constexpr uint32_t KEPT_MODELS = 32;
+    uint32_t modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models) const;
+    void keepModel(); // the atoms of the variables now true, in place of the oldest
 
     // Search core (sat_engine.cpp).
     bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
@@ -165,10 +167,12 @@ class SAT_ENGINE {
     std::vector<uint32_t> units_;     // clauses whose length became 1
     size_t unitHead_ = 0;             // next unit clause to propagate
 
-    // Per ground atom: 1 when it is true in the last model kept (the atoms
-    // beyond the end are false); lastModel_ lists the atoms set.
-    std::vector<uint8_t> inLastModel_;
-    std::vector<GROUND_ATOM> lastModel_;
+    // Per ground atom: bit k set when the atom is true in kept model k (the
+    // atoms beyond the end are false in all of them); keptModelAtoms_[k]
+    // lists the atoms of model k. A slot never filled is the empty model.
+    std::vector<uint32_t> modelBits_;
+    std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODELS];
+    uint32_t nextKeptModel_ = 0; // the slot of the oldest model
 
     std::vector<uint32_t> quickOrder_; // free variables after loading, heaviest first
 

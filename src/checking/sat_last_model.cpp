@@ -1,46 +1,47 @@
-// The last model of the satisfiability engine. The model checker asks about
+// The last models of the satisfiability engine. The model checker asks about
 // clause sets of neighbouring assignments of the search, which often share
 // an unfounded set; a kept model that satisfies the new clauses answers the
-// test without loading them. Variables the search left free count as false,
-// which satisfies every clause the search had already satisfied.
+// test without loading them. The engine keeps the last KEPT_MODELS models as
+// one bit each per atom, so that one pass over the clauses tries them all.
+// Variables a search left free count as false, which satisfies every clause
+// that search had already satisfied.
 #include "checking/sat_engine.hpp"
 
 namespace qor {
 
-bool SAT_ENGINE::satisfiedByLastModel(const CLAUSE_SET& clauses) const {
-    auto isTrue = [this](GROUND_ATOM atom) {
-        return atom < inLastModel_.size() && inLastModel_[atom] != 0;
+uint32_t SAT_ENGINE::modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models) const {
+    auto bits = [this](GROUND_ATOM atom) -> uint32_t {
+        return atom < modelBits_.size() ? modelBits_[atom] : 0;
     };
-    for (uint32_t c = 0; c < clauses.size(); ++c) {
-        bool satisfied = false;
+    for (uint32_t c = 0; c < clauses.size() && models != 0; ++c) {
+        uint32_t satisfied = 0;
         for (GROUND_ATOM atom : clauses.positive(c)) {
-            if (isTrue(atom)) {
-                satisfied = true;
-                break;
-            }
+            satisfied |= bits(atom);
+            if ((satisfied & models) == models) break;
         }
-        if (satisfied) continue;
+        if ((satisfied & models) == models) continue;
         for (GROUND_ATOM atom : clauses.negative(c)) {
-            if (!isTrue(atom)) {
-                satisfied = true;
-                break;
-            }
+            satisfied |= ~bits(atom);
+            if ((satisfied & models) == models) break;
         }
-        if (!satisfied) return false;
+        models &= satisfied;
     }
-    return true;
+    return models;
 }
 
 void SAT_ENGINE::keepModel() {
-    for (GROUND_ATOM atom : lastModel_)
-        inLastModel_[atom] = 0;
-    lastModel_.clear();
-    if (inLastModel_.size() < variableOfAtom_.size())
-        inLastModel_.resize(variableOfAtom_.size(), 0);
+    // The oldest model gives its place to the new one.
+    std::vector<GROUND_ATOM>& atoms = keptModelAtoms_[nextKeptModel_];
+    const auto bit = uint32_t{1} << nextKeptModel_;
+    nextKeptModel_ = (nextKeptModel_ + 1) % KEPT_MODELS;
+    for (GROUND_ATOM atom : atoms)
+        modelBits_[atom] &= ~bit;
+    atoms.clear();
+    if (modelBits_.size() < variableOfAtom_.size()) modelBits_.resize(variableOfAtom_.size(), 0);
     for (uint32_t v = 0; v < variableCount_; ++v) {
         if (value_[v] != 1) continue;
-        inLastModel_[atomOfVariable_[v]] = 1;
-        lastModel_.push_back(atomOfVariable_[v]);
+        modelBits_[atomOfVariable_[v]] |= bit;
+        atoms.push_back(atomOfVariable_[v]);
     }
 }
 
