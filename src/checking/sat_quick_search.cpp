@@ -1,12 +1,13 @@
 // The quick search of the satisfiability engine: most clause sets the model
 // checker hands over have a model that plain unit propagation finds after a
-// few conflicts, at a fraction of the cost of a look-ahead round. It branches
-// in a fixed order made once after loading: variables by their weight in the
-// active clauses (short clauses count most), each first on the side of its
-// heavier literal. Both of its definite answers are
-// exact: a model it reaches satisfies every clause, and a search tree it exhausts leaves no
-// assignment untried. When its conflict budget runs out it restores the state
-// after loading, and the full search starts from there.
+// few conflicts, or a small search tree refutes them, at a fraction of the
+// cost of a look-ahead round. It branches in a fixed order made once after
+// loading: variables by their weight in the active clauses (short clauses
+// count most), each first on the side of its heavier literal. Both of its
+// definite answers are exact: a model it reaches satisfies every clause, and
+// a search tree it exhausts leaves no assignment untried. When its conflict
+// budget runs out it restores the state after loading, and the full search
+// starts from there.
 #include "checking/sat_engine.hpp"
 
 #include <algorithm>
