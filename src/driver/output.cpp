@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -127,7 +128,8 @@ bool inFilter(const std::set<std::string>& names, std::string_view name) {
 // Joins the atoms of one answer set with ", ".
 class ATOM_LIST {
   public:
-    explicit ATOM_LIST(std::ostream& out) : out_(out) {}
+    // `empty`: nothing precedes the first atom added (else it gets ", ").
+    explicit ATOM_LIST(std::ostream& out, bool empty = true) : out_(out), first_(empty) {}
     void add(const ATOM& atom) {
         if (!first_) out_ << ", ";
         first_ = false;
@@ -142,7 +144,7 @@ class ATOM_LIST {
 
   private:
     std::ostream& out_;
-    bool first_ = true;
+    bool first_;
 };
 
 void printWeight(std::ostream& out, uint32_t thousandths) {
@@ -274,18 +276,72 @@ void addVisibleFacts(ATOM_LIST& atoms, const std::vector<uint8_t>& visible) {
     }
 }
 
+// The texts that every answer set of a run repeats, made once: the visible
+// facts joined by ", ", and the text of each ground atom the search reports
+// (empty for an atom of a hidden predicate). A run prints answer sets of one
+// ground program, so nothing here goes stale.
+class ANSWER_SET_TEXTS {
+  public:
+    const std::string& facts() {
+        prepare();
+        return facts_;
+    }
+    const std::string& atom(GROUND_ATOM atom) {
+        prepare();
+        if (atom >= made_.size()) {
+            made_.resize(atomTable.size(), 0);
+            atoms_.resize(atomTable.size());
+        }
+        if (!made_[atom]) {
+            made_[atom] = 1;
+            const ATOM& stored = atomTable.atomOf(atom);
+            if (visible_[stored.predicate()]) {
+                std::ostringstream text;
+                text << stored;
+                atoms_[atom] = text.str();
+            }
+        }
+        return atoms_[atom];
+    }
+
+  private:
+    void prepare() {
+        if (prepared_) return;
+        prepared_ = true;
+        visible_ = visiblePredicates();
+        std::ostringstream text;
+        ATOM_LIST atoms(text);
+        addVisibleFacts(atoms, visible_);
+        facts_ = text.str();
+    }
+
+    bool prepared_ = false;
+    std::vector<uint8_t> visible_;
+    std::string facts_;
+    std::vector<uint8_t> made_;
+    std::vector<std::string> atoms_;
+};
+
+ANSWER_SET_TEXTS answerSetTexts;
+
 } // namespace
 
 void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
-    const std::vector<uint8_t> visible = visiblePredicates();
-    ATOM_LIST atoms(out);
-    out << '{';
-    addVisibleFacts(atoms, visible);
+    // One write per answer set: printing atom by atom through the stream
+    // costs more than the search on programs with many small answer sets.
+    static std::string line;
+    line.assign(1, '{');
+    line += answerSetTexts.facts();
+    bool first = line.size() == 1;
     for (GROUND_ATOM atom : model) {
-        const ATOM& stored = atomTable.atomOf(atom);
-        if (visible[stored.predicate()]) atoms.add(stored);
+        const std::string& text = answerSetTexts.atom(atom);
+        if (text.empty()) continue;
+        if (!first) line += ", ";
+        first = false;
+        line += text;
     }
-    out << '}';
+    line += '}';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void printCost(std::ostream& out, std::span<const uint32_t> cost) {
@@ -366,8 +422,9 @@ void printDeterministicConsequences(std::ostream& out, const ASSIGNMENT& consequ
     };
     out << (wellFounded ? "True: {" : "{");
     {
-        ATOM_LIST atoms(out);
-        addVisibleFacts(atoms, visible);
+        const std::string& facts = answerSetTexts.facts();
+        out << facts;
+        ATOM_LIST atoms(out, facts.empty());
         for (GROUND_ATOM atom = 0; atom < consequences.size(); ++atom) {
             if (isTrue(consequences.value(atom)) && isVisible(atom)) atoms.add(atom);
         }
