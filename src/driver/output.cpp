@@ -415,7 +415,7 @@ void printOwedQueryVerdicts() {
 }
 
 void printDeterministicConsequences(std::ostream& out, const ASSIGNMENT& consequences,
-                                   bool wellFounded) {
+                                    bool wellFounded) {
     const std::vector<uint8_t> visible = visiblePredicates();
     auto isVisible = [&](GROUND_ATOM atom) {
         return visible[atomTable.atomOf(atom).predicate()] != 0;
