@@ -1,5 +1,6 @@
 #include "analysis/depgraph.hpp"
 
+#include "common/global_tables.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
 #include "grounding/ground_program.hpp"
@@ -21,21 +22,7 @@ namespace {
 // do not depend on other tests.
 class DepgraphTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // Atoms look up their predicate's kind when destroyed: release them
-        // before the predicate table.
-        groundProgram = GROUND_PROGRAM();
-        atomTable = ATOM_TABLE();
-        program = PROGRAM();
-        predicateTable = PREDICATE_TABLE();
-        predicateTable.registerBuiltins();
-        createDefaultObject();
-        options = OPTIONS();
-        inputPosition = INPUT_POSITION();
-        // The reader's parse-time state (among it the last predicate it
-        // interned) belongs to the tables just emptied.
-        programBuilder = PROGRAM_BUILDER();
-    }
+    void SetUp() override { test::resetGlobalTables(); }
 
     static void read(std::string_view text) {
         ASSERT_EQ(readProgramText(text), PARSE_OK) << text;

@@ -1,6 +1,7 @@
 #include "checking/model_checker.hpp"
 
 #include "analysis/depgraph.hpp"
+#include "common/global_tables.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
 #include "grounding/ground_program.hpp"
@@ -98,21 +99,7 @@ CANDIDATE candidate(std::string_view text) {
 
 class ModelCheckerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // Atoms look up their predicate's kind when destroyed: release them
-        // before the predicate table.
-        groundProgram = GROUND_PROGRAM();
-        atomTable = ATOM_TABLE();
-        program = PROGRAM();
-        predicateTable = PREDICATE_TABLE();
-        predicateTable.registerBuiltins();
-        constantTable = CONSTANT_TABLE();
-        integerTable = INTEGER_TABLE();
-        createDefaultObject();
-        options = OPTIONS();
-        inputPosition = INPUT_POSITION();
-        programBuilder = PROGRAM_BUILDER();
-    }
+    void SetUp() override { test::resetGlobalTables(); }
 
     static bool check(MODEL_CHECKER& checker, const CANDIDATE& c, bool programIsHCF = false) {
         const DEPGRAPH graph(groundProgram.rules, groundProgram.constraints, 0);

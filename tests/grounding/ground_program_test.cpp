@@ -1,5 +1,6 @@
 #include "grounding/ground_program.hpp"
 
+#include "common/global_tables.hpp"
 #include "driver/options.hpp"
 #include "program/predicate.hpp"
 
@@ -33,18 +34,7 @@ template <typename Printable> std::string text(const Printable& value) {
 // Every test starts from empty global tables, as a run does.
 class GroundProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // The ground tables first: destroying their atoms reads the predicate kinds.
-        atomTable = ATOM_TABLE();
-        groundProgram = GROUND_PROGRAM();
-        sharedAggregateSets.clear();
-        sharedAggregateFunctions.clear();
-        groundSetTable = GROUND_SET_TABLE();
-        aggregateFunctionTable = AGGREGATE_FUNCTION_TABLE();
-        predicateTable = PREDICATE_TABLE();
-        predicateTable.registerBuiltins();
-        options = OPTIONS();
-    }
+    void SetUp() override { test::resetGlobalTables(); }
 
     // lower <= #code{variables : inner} <= upper, with the given flags.
     static ATOM aggregate(int32_t code, TERM lower, bool lowerInclusive, TERM upper,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/depgraph.hpp"
+#include "common/global_tables.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
 #include "grounding/ground_program.hpp"
@@ -24,22 +25,7 @@ namespace qor::test {
 
 class GroundingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // Atoms look up their predicate's kind when destroyed: release them
-        // before the predicate table.
-        groundProgram = GROUND_PROGRAM();
-        atomTable = ATOM_TABLE();
-        program = PROGRAM();
-        predicateTable = PREDICATE_TABLE();
-        predicateTable.registerBuiltins();
-        // Constants order by first appearance: each test numbers its own.
-        constantTable = CONSTANT_TABLE();
-        integerTable = INTEGER_TABLE();
-        createDefaultObject();
-        options = OPTIONS();
-        inputPosition = INPUT_POSITION();
-        programBuilder = PROGRAM_BUILDER();
-    }
+    void SetUp() override { resetGlobalTables(); }
 
   public:
     static void read(std::string_view text) {

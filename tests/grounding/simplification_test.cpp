@@ -1,6 +1,7 @@
 #include "grounding/propositional_grounder.hpp"
 #include "grounding/simplification.hpp"
 
+#include "common/global_tables.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
 #include "input/builder.hpp"
@@ -30,18 +31,7 @@ template <typename Records> std::string lines(const Records& records) {
 // Every test starts from empty global tables, as a run does.
 class GroundingTablesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // The ground tables first: destroying their atoms reads the predicate kinds.
-        atomTable = ATOM_TABLE();
-        groundProgram = GROUND_PROGRAM();
-        program = PROGRAM();
-        predicateTable = PREDICATE_TABLE();
-        predicateTable.registerBuiltins();
-        createDefaultObject();
-        options = OPTIONS();
-        inputPosition = INPUT_POSITION();
-        programBuilder = PROGRAM_BUILDER();
-    }
+    void SetUp() override { test::resetGlobalTables(); }
 };
 
 using CompactionTest = GroundingTablesTest;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/depgraph.hpp"
+#include "common/global_tables.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
 #include "grounding/ground_program.hpp"
@@ -32,23 +33,7 @@ class SearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         generator.reset();
-        // Shared aggregate functions and atoms look up their predicate's kind
-        // when destroyed: release them before the predicate table.
-        sharedAggregateSets.clear();
-        sharedAggregateFunctions.clear();
-        groundSetTable = GROUND_SET_TABLE();
-        aggregateFunctionTable = AGGREGATE_FUNCTION_TABLE();
-        groundProgram = GROUND_PROGRAM();
-        atomTable = ATOM_TABLE();
-        program = PROGRAM();
-        predicateTable = PREDICATE_TABLE();
-        predicateTable.registerBuiltins();
-        constantTable = CONSTANT_TABLE();
-        integerTable = INTEGER_TABLE();
-        createDefaultObject();
-        options = OPTIONS();
-        inputPosition = INPUT_POSITION();
-        programBuilder = PROGRAM_BUILDER();
+        resetGlobalTables();
     }
 
     void TearDown() override { generator.reset(); }
