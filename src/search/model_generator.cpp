@@ -226,6 +226,23 @@ void MODEL_GENERATOR::buildElementOccurrences() {
     }
 }
 
+void MODEL_GENERATOR::initialiseBodyCounters(const GROUND_BODY& body, int16_t& satisfied,
+                                             int16_t& undefPos, int16_t& undefNeg, uint32_t index,
+                                             OCCURRENCE_LISTS& positive,
+                                             OCCURRENCE_LISTS& negative) {
+    satisfied = undefPos = undefNeg = 0;
+    for (GROUND_LITERAL literal : body.literals) {
+        (literal.negative ? negative : positive).add(literal.atom, index, false);
+        if (isAggregate(literal.atom)) registerAggregate(literal.atom);
+        const TruthValue v = value(literal.atom);
+        if (v == UNDEFINED) {
+            ++(literal.negative ? undefNeg : undefPos);
+        } else if (literalIsFalse(literal, v)) {
+            satisfied = 1;
+        }
+    }
+}
+
 bool MODEL_GENERATOR::initialise() {
     const size_t functions = sharedAggregateFunctions.size();
     supportCount_.assign(atomCount_, 0);
@@ -240,22 +257,13 @@ bool MODEL_GENERATOR::initialise() {
     bool consistent = true;
     for (uint32_t c = 0; c < config_.constraints.size(); ++c) {
         GROUND_CONSTRAINT& constraint = config_.constraints[c];
-        constraint.satisfied = constraint.undefPos = constraint.undefNeg = 0;
         const size_t negated =
             std::count_if(constraint.body.literals.begin(), constraint.body.literals.end(),
                           [](GROUND_LITERAL l) { return l.negative; });
         checkCounterRange(0, constraint.body.literals.size() - negated, negated);
-        for (GROUND_LITERAL literal : constraint.body.literals) {
-            (literal.negative ? constraintNegOccurrences_ : constraintPosOccurrences_)
-                .add(literal.atom, c, false);
-            if (isAggregate(literal.atom)) registerAggregate(literal.atom);
-            const TruthValue v = value(literal.atom);
-            if (v == UNDEFINED) {
-                ++(literal.negative ? constraint.undefNeg : constraint.undefPos);
-            } else if (literalIsFalse(literal, v)) {
-                constraint.satisfied = 1;
-            }
-        }
+        initialiseBodyCounters(constraint.body, constraint.satisfied, constraint.undefPos,
+                               constraint.undefNeg, c, constraintPosOccurrences_,
+                               constraintNegOccurrences_);
         if (constraint.undefPos + constraint.undefNeg == 0 && !constraint.satisfied)
             consistent = false;
     }

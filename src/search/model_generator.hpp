@@ -62,12 +62,12 @@ struct MODEL_GENERATOR_CONFIGURATION {
     bool inputHadWeakConstraints = false;
     bool wctrace = false;
     bool costBoundGiven = false;
-    uint32_t levels = 0;               // the largest weak-constraint level
-    bool negPts = true;                // --negpts: negated literals are choices too
-    bool forwardPartialChecks = false; // -OPf
-    int modelCheckMethod = 0;          // -OMm=
-    int statsLevel = 0;                // 2 (-stats++) counts the visits of every level
-    bool heuristics = false;           // -OH: choices by look-ahead, else the simple selection
+    uint32_t levels = 0;                    // the largest weak-constraint level
+    bool negPts = true;                     // --negpts: negated literals are choices too
+    bool forwardPartialChecks = false;      // -OPf
+    int modelCheckMethod = 0;               // -OMm=
+    int statsLevel = 0;                     // 2 (-stats++) counts the visits of every level
+    bool heuristics = false;                // -OH: choices by look-ahead, else the simple selection
     std::vector<unsigned> heuristic;        // --heuristic= criteria, best first
     std::vector<unsigned> combineHeuristic; // per criterion: how a complement's values combine
     bool complPt = true;                    // --complpt: look ahead complements too
@@ -229,11 +229,18 @@ class MODEL_GENERATOR {
     bool loseSupport(GROUND_ATOM atom, bool inferFromLastSupport);
     bool constraintStep(uint32_t constraint, bool positiveLiteral);
     void constraintSatisfied(uint32_t constraint);
-    void forceLastConstraintLiteral(uint32_t constraint);
+    // The remaining UNDEFINED literal of a constraint or weak constraint
+    // body, on the side its counters leave open, becomes false.
+    void forceLastLiteral(const GROUND_BODY& body, bool negative);
     void clearQueues();
 
     // Weak constraints (weak_propagation.cpp).
     void initialiseWeakConstraints();
+    // The counters of a constraint or weak constraint from the current
+    // values, its literals registered under `index` in the two lists.
+    void initialiseBodyCounters(const GROUND_BODY& body, int16_t& satisfied, int16_t& undefPos,
+                                int16_t& undefNeg, uint32_t index, OCCURRENCE_LISTS& positive,
+                                OCCURRENCE_LISTS& negative);
     void resetWeakConstraints();
     void setUpBound();
     bool weakConstraintStep(uint32_t weak, bool positiveLiteral);

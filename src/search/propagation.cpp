@@ -439,16 +439,14 @@ bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
     }
     const int32_t open = constraint.undefPos + constraint.undefNeg;
     if (open == 0) return false;
-    if (open == 1 && !wfMode_) forceLastConstraintLiteral(c);
+    if (open == 1 && !wfMode_) forceLastLiteral(constraint.body, constraint.undefPos == 0);
     return true;
 }
 
-// The remaining UNDEFINED literal of a constraint becomes false; when its
-// atom has been decided already and waits in the queue, nothing happens.
-void MODEL_GENERATOR::forceLastConstraintLiteral(uint32_t c) {
-    const GROUND_CONSTRAINT& constraint = config_.constraints[c];
-    const bool negative = constraint.undefPos == 0;
-    for (GROUND_LITERAL literal : constraint.body.literals) {
+// When the literal's atom has been decided already and waits in the queue,
+// nothing happens.
+void MODEL_GENERATOR::forceLastLiteral(const GROUND_BODY& body, bool negative) {
+    for (GROUND_LITERAL literal : body.literals) {
         if (literal.negative == negative && value(literal.atom) == UNDEFINED) {
             assign(literal.atom, negative ? MUST_BE_TRUE : FALSE);
             return;
@@ -489,7 +487,7 @@ bool MODEL_GENERATOR::initialPropagation() {
             clearQueues();
             return false;
         }
-        if (open == 1) forceLastConstraintLiteral(c);
+        if (open == 1) forceLastLiteral(constraint.body, constraint.undefPos == 0);
     }
     for (uint32_t w = 0; !wfMode_ && w < config_.weakConstraints.size(); ++w)
         forcingTest(w);

@@ -23,10 +23,6 @@ uint32_t weightOf(const GROUND_WEAKCONSTRAINT& weak) {
     return static_cast<uint32_t>(weak.weight.integerValue());
 }
 
-bool literalIsFalse(GROUND_LITERAL literal, TruthValue value) {
-    return literal.negative ? isTrueOrMustBeTrue(value) : value == FALSE;
-}
-
 } // namespace
 
 // Registers the occurrences and sets the counters from the current values;
@@ -34,22 +30,12 @@ bool literalIsFalse(GROUND_LITERAL literal, TruthValue value) {
 void MODEL_GENERATOR::initialiseWeakConstraints() {
     for (uint32_t w = 0; w < config_.weakConstraints.size(); ++w) {
         GROUND_WEAKCONSTRAINT& weak = config_.weakConstraints[w];
-        weak.satisfied = weak.undefPos = weak.undefNeg = 0;
         // The counters are 16-bit fields.
         if (weak.body.firstNegative > 32767 ||
             weak.body.literals.size() - weak.body.firstNegative > 32767)
             internalError("more than 32767 literals of one kind in a ground weak constraint");
-        for (GROUND_LITERAL literal : weak.body.literals) {
-            (literal.negative ? weakNegOccurrences_ : weakPosOccurrences_)
-                .add(literal.atom, w, false);
-            if (isAggregate(literal.atom)) registerAggregate(literal.atom);
-            const TruthValue v = value(literal.atom);
-            if (v == UNDEFINED) {
-                ++(literal.negative ? weak.undefNeg : weak.undefPos);
-            } else if (literalIsFalse(literal, v)) {
-                weak.satisfied = 1;
-            }
-        }
+        initialiseBodyCounters(weak.body, weak.satisfied, weak.undefPos, weak.undefNeg, w,
+                               weakPosOccurrences_, weakNegOccurrences_);
         if (weak.undefPos + weak.undefNeg == 0 && !weak.satisfied)
             assignment_->addCost(levelIndexOf(weak), weightOf(weak));
     }
@@ -129,13 +115,7 @@ void MODEL_GENERATOR::forcingTest(uint32_t w) {
     const GROUND_WEAKCONSTRAINT& weak = config_.weakConstraints[w];
     if (wfMode_ || weak.satisfied || weak.undefPos + weak.undefNeg != 1) return;
     if (!costTooHigh(assignment_->cost(), levelIndexOf(weak), weightOf(weak))) return;
-    const bool negative = weak.undefPos == 0;
-    for (GROUND_LITERAL literal : weak.body.literals) {
-        if (literal.negative == negative && value(literal.atom) == UNDEFINED) {
-            assign(literal.atom, negative ? MUST_BE_TRUE : FALSE);
-            return;
-        }
-    }
+    forceLastLiteral(weak.body, weak.undefPos == 0);
 }
 
 // After the cost grew, every weak constraint with one undefined literal is
