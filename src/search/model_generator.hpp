@@ -203,6 +203,11 @@ class MODEL_GENERATOR {
     void describeAtoms();
     void queueCyclicHcfComponents();
     bool initialise();
+    // The counters of a constraint or weak constraint from the current
+    // values, its literals registered under `index` in the two lists.
+    void initialiseBodyCounters(const GROUND_BODY& body, int16_t& satisfied, int16_t& undefPos,
+                                int16_t& undefNeg, uint32_t index, OCCURRENCE_LISTS& positive,
+                                OCCURRENCE_LISTS& negative);
     void buildOccurrenceLists();
     void registerAggregate(GROUND_ATOM atom);
     void buildElementOccurrences();
@@ -236,11 +241,6 @@ class MODEL_GENERATOR {
 
     // Weak constraints (weak_propagation.cpp).
     void initialiseWeakConstraints();
-    // The counters of a constraint or weak constraint from the current
-    // values, its literals registered under `index` in the two lists.
-    void initialiseBodyCounters(const GROUND_BODY& body, int16_t& satisfied, int16_t& undefPos,
-                                int16_t& undefNeg, uint32_t index, OCCURRENCE_LISTS& positive,
-                                OCCURRENCE_LISTS& negative);
     void resetWeakConstraints();
     void setUpBound();
     bool weakConstraintStep(uint32_t weak, bool positiveLiteral);
