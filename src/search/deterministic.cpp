@@ -12,12 +12,7 @@ void MODEL_GENERATOR::computeDeterministic(bool wellFounded, const DETERMINISTIC
     timers_.firstAnswerSet.start();
     wfMode_ = wellFounded;
     // No weak constraint counts here: the cost starts at zero on every level.
-    const std::vector<uint32_t> zeroCost(config_.levels, 0);
-    assignment_.emplace(atomCount_, zeroCost);
-    supportedTrueAtoms_.clear();
-    supportedTrueMarks_.assign(atomCount_, 0);
-    level_ = 0;
-    searchStatus_ = SEARCH_CONTINUE;
+    createAssignment(std::vector<uint32_t>(config_.levels, 0));
     if (initialise() && initialPropagation()) {
         print(*assignment_);
     } else {

@@ -77,17 +77,21 @@ void MODEL_GENERATOR::queueCyclicHcfComponents() {
     }
 }
 
-bool MODEL_GENERATOR::startSearch() {
-    assignment_.emplace(atomCount_, initialCost_);
+void MODEL_GENERATOR::createAssignment(std::span<const uint32_t> cost) {
+    assignment_.emplace(atomCount_, cost);
     supportedTrueAtoms_.clear();
     supportedTrueMarks_.assign(atomCount_, 0);
+    level_ = 0;
+    searchStatus_ = SEARCH_CONTINUE;
+}
+
+bool MODEL_GENERATOR::startSearch() {
+    createAssignment(initialCost_);
     if (config_.heuristics) {
         lookedAhead_.assign(atomCount_, 0);
         positiveScores_.assign(atomCount_, 0);
         negativeScores_.assign(atomCount_, 0);
     }
-    level_ = 0;
-    searchStatus_ = SEARCH_CONTINUE;
     if (!initialise()) return false;
     markNonHcfRules();
     if (!initialPropagation()) return false;

@@ -202,6 +202,8 @@ class MODEL_GENERATOR {
     // Set-up (model_generator.cpp).
     void describeAtoms();
     void queueCyclicHcfComponents();
+    // A fresh assignment (all atoms UNDEFINED, the given cost) at level 0.
+    void createAssignment(std::span<const uint32_t> cost);
     bool initialise();
     // The counters of a constraint or weak constraint from the current
     // values, its literals registered under `index` in the two lists.
