@@ -66,17 +66,6 @@ void MODEL_GENERATOR::describeAtoms() {
     }
 }
 
-// Every cyclic head-cycle-free component waits for an unfounded-set check
-// at the start of a run.
-void MODEL_GENERATOR::queueCyclicHcfComponents() {
-    for (uint32_t c = 0; c < gusComponent_.size(); ++c) {
-        if (gusComponent_[c] && !componentQueued_[c]) {
-            componentQueued_[c] = 1;
-            componentQueue_.push_back(c);
-        }
-    }
-}
-
 void MODEL_GENERATOR::createAssignment(std::span<const uint32_t> cost) {
     assignment_.emplace(atomCount_, cost);
     supportedTrueAtoms_.clear();

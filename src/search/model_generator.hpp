@@ -233,7 +233,7 @@ class MODEL_GENERATOR {
     bool negatedBodyAtomBecameFalse(uint32_t rule);
     bool ruleInference(uint32_t rule);
     bool supportInference(GROUND_ATOM atom);
-    bool loseSupport(GROUND_ATOM atom, bool inferFromLastSupport);
+    bool loseSupport(GROUND_ATOM atom, uint32_t rule, bool inferFromLastSupport);
     bool constraintStep(uint32_t constraint, bool positiveLiteral);
     void constraintSatisfied(uint32_t constraint);
     // The remaining UNDEFINED literal of a constraint or weak constraint
@@ -269,8 +269,18 @@ class MODEL_GENERATOR {
 
     // Unfounded sets (unfounded_set.cpp).
     void queueComponentOf(GROUND_ATOM atom);
+    // `atom` lost the support of `rule`; when that rule founded it, the
+    // next check of its component must found it anew.
+    void gusSupportLost(GROUND_ATOM atom, uint32_t rule) {
+        if (gusSource_[atom] == rule && !gusSeeded_[atom]) {
+            gusSeeded_[atom] = 1;
+            gusSeeds_[gusSlot_[componentOf(atom)]].push_back(atom);
+        }
+    }
+    void gusWatchSourcesBlockedBy(GROUND_ATOM mustBeTrue);
+    bool gusSourceBlocked(uint32_t rule, int32_t component) const;
     bool unfoundedSetCheck(uint32_t component);
-    void countGusBodies();
+    void describeGusRules();
 
     // Aggregates (aggregate_propagation.cpp).
     bool updateElements(GROUND_ATOM atom, bool truth);
@@ -327,12 +337,38 @@ class MODEL_GENERATOR {
     std::vector<uint8_t> componentQueued_;
     std::vector<uint32_t> componentQueue_;
     size_t componentQueueNext_ = 0;
-    // Scratch of one check: per atom 0 (outside), or the mark below.
+    // Per atom of a checked component, the rule that founded it when a check
+    // last did. Invariant between checks: every atom that is not FALSE
+    // either has a source whose body is not false, whose other head atoms
+    // are neither true nor must-be-true and whose positive body atoms in
+    // the component are themselves founded that way (the sources form no
+    // cycle), or is listed in its component's seeds or watch list. Sources
+    // need no undo: taking back values only keeps rules able to found.
+    std::vector<uint32_t> gusSource_;
+    // Per checked component (through gusSlot_): whether the next check
+    // starts from scratch (the first of a run); the atoms whose source lost
+    // its support since the last check; and the atoms whose source has
+    // another head atom made must-be-true, which blocks it without a loss of
+    // support. A watched atom stays listed while its source stays blocked,
+    // so that backtracking over its falsification finds it again.
+    std::vector<uint32_t> gusSlot_;
+    std::vector<uint8_t> gusFullCheck_;
+    std::vector<std::vector<GROUND_ATOM>> gusSeeds_;
+    std::vector<std::vector<GROUND_ATOM>> gusWatched_;
+    std::vector<uint8_t> gusSeeded_;      // per atom: in its component's seeds
+    std::vector<uint8_t> gusWatchMarked_; // per atom: in its component's watch list
+    // Scratch of one check: per atom 0 (founded by its source, or outside
+    // the check), or the mark below; the atoms the check founds anew.
     std::vector<uint8_t> gusMark_;
+    std::vector<GROUND_ATOM> gusAffected_;
     std::vector<GROUND_ATOM> gusFounded_;
     std::vector<uint32_t> gusPendingRules_;
-    static constexpr uint32_t GUS_COUNT_UNKNOWN = UINT32_MAX;
-    std::vector<uint32_t> gusBodyCount_; // per rule; see countGusBodies()
+    struct GUS_RULE {
+        uint32_t inComponent = UINT32_MAX; // UINT32_MAX: not known, walk the body
+        GROUND_ATOM bodyAtom = 0;          // the one when inComponent is 1
+        uint8_t otherHeads = 0;            // more than one head atom
+    };
+    std::vector<GUS_RULE> gusRules_; // per rule; see describeGusRules()
 
     // The per-run state.
     std::optional<ASSIGNMENT> assignment_;

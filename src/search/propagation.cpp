@@ -153,6 +153,7 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
     for (uint32_t w : weakNegOccurrences_.of(atom))
         weakConstraintSatisfied(w);
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
+    if (gusActive_) gusWatchSourcesBlockedBy(atom);
     for (uint32_t r : headOccurrences_.of(atom)) {
         GROUND_RULE& rule = config_.rules[r];
         if (rule.ruleState != 0) continue;
@@ -246,11 +247,11 @@ bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, GROUND_ATOM atom) {
     return true;
 }
 
-// `atom` lost the support of one rule. With `inferFromLastSupport`, a true or
+// `atom` lost the support of rule `r`. With `inferFromLastSupport`, a true or
 // must-be-true atom left with one support forces that rule to support it,
 // and an UNDEFINED atom left without any becomes FALSE; a true or
 // must-be-true atom without support is a conflict either way.
-bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, bool inferFromLastSupport) {
+bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, uint32_t r, bool inferFromLastSupport) {
     const int32_t count = supportCount_[atom] - 1;
     setSupport(atom, count);
     const TruthValue v = value(atom);
@@ -261,7 +262,10 @@ bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, bool inferFromLastSupport) {
         lookahead_.mbtAdded2 += count == 2;
         lookahead_.mbtAdded3 += count == 3;
     }
-    if (gusActive_ && v != FALSE) queueComponentOf(atom);
+    if (gusActive_ && v != FALSE) {
+        gusSupportLost(atom, r);
+        queueComponentOf(atom);
+    }
     if (count == 0) {
         if (isTrueOrMustBeTrue(v)) return false;
         if (v == UNDEFINED && inferFromLastSupport) assign(atom, FALSE);
@@ -279,7 +283,7 @@ bool MODEL_GENERATOR::headBecameTrue(uint32_t r, GROUND_ATOM atom) {
     countUnsafeHeadTrue(rule);
     setCounter(rule.supportedHead, headPosition(rule, atom));
     for (GROUND_ATOM other : rule.head) {
-        if (other != atom && !loseSupport(other, true)) return false;
+        if (other != atom && !loseSupport(other, r, true)) return false;
     }
     return true;
 }
@@ -289,7 +293,7 @@ bool MODEL_GENERATOR::secondHeadAtomBecameTrue(uint32_t r) {
     if (rule.supportedHead == 0) return true;
     const GROUND_ATOM supported = rule.head[rule.supportedHead - 1];
     setCounter(rule.supportedHead, 0);
-    return loseSupport(supported, false);
+    return loseSupport(supported, r, false);
 }
 
 bool MODEL_GENERATOR::bodyBecameFalse(uint32_t r) {
@@ -299,14 +303,14 @@ bool MODEL_GENERATOR::bodyBecameFalse(uint32_t r) {
         if (rule.supportedHead == 0) return true;
         const GROUND_ATOM supported = rule.head[rule.supportedHead - 1];
         setCounter(rule.supportedHead, 0);
-        return loseSupport(supported, false);
+        return loseSupport(supported, r, false);
     }
     if (rule.ruleState != 0) return true;
     ++lookahead_.rulesSatisfied;
     lookahead_.criticalSatisfied += critical(rule);
     setCounter(rule.ruleState, 1);
     for (GROUND_ATOM atom : rule.head) {
-        if (!loseSupport(atom, true)) return false;
+        if (!loseSupport(atom, r, true)) return false;
     }
     return true;
 }

@@ -4,13 +4,21 @@
 // forward-chaining pass over the rules' in-component positive bodies; what
 // stays unfounded must be false. A component is checked when one of its
 // atoms lost a support.
+//
+// Each founded atom remembers the rule that founded it (its source). A
+// check starts only from the atoms whose source can no longer found them
+// and from the atoms founded through those; every other atom that is not
+// false is still founded by its source, so the result equals a check of
+// the whole component at a cost proportional to what changed.
 #include "search/model_generator.hpp"
 
 namespace qor {
 
 namespace {
 
-enum GusMark : uint8_t { GUS_OUTSIDE = 0, GUS_EXCLUDED = 1, GUS_UNFOUNDED = 2, GUS_FOUNDED = 3 };
+enum GusMark : uint8_t { GUS_KEPT = 0, GUS_UNFOUNDED = 2, GUS_FOUNDED = 3 };
+
+constexpr uint32_t NO_SOURCE = UINT32_MAX;
 
 std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
     return rule.body ? std::span<const GROUND_LITERAL>(rule.body->literals)
@@ -26,12 +34,12 @@ void MODEL_GENERATOR::queueComponentOf(GROUND_ATOM atom) {
     componentQueue_.push_back(static_cast<uint32_t>(component));
 }
 
-// Per rule, the positive body atoms (not aggregate atoms) in the component
-// of its head atom, when exactly one head atom lies in a checked component:
-// the check then need not walk the body. The components are fixed, so this
-// is computed once.
-void MODEL_GENERATOR::countGusBodies() {
-    gusBodyCount_.assign(config_.rules.size(), GUS_COUNT_UNKNOWN);
+// What a check needs to know of a rule, fixed with the components: for a
+// rule with exactly one head atom in a checked component, how many positive
+// body atoms (not aggregate atoms) lie in that component, the atom when
+// there is one, and whether other head atoms can block it.
+void MODEL_GENERATOR::describeGusRules() {
+    gusRules_.assign(config_.rules.size(), GUS_RULE{});
     for (uint32_t r = 0; r < config_.rules.size(); ++r) {
         const GROUND_RULE& rule = config_.rules[r];
         int32_t component = -1;
@@ -43,78 +51,173 @@ void MODEL_GENERATOR::countGusBodies() {
                 ++checkedHeads;
             }
         }
+        GUS_RULE& described = gusRules_[r];
+        described.otherHeads = rule.head.size() > 1;
         if (checkedHeads != 1) continue;
-        uint32_t inComponent = 0;
-        if (rule.body) {
-            for (GROUND_LITERAL literal : rule.body->literals) {
-                if (!literal.negative && componentOf(literal.atom) == component &&
-                    !isAggregate(literal.atom))
-                    ++inComponent;
+        described.inComponent = 0;
+        for (GROUND_LITERAL literal : bodyOf(rule)) {
+            if (!literal.negative && componentOf(literal.atom) == component &&
+                !isAggregate(literal.atom)) {
+                ++described.inComponent;
+                described.bodyAtom = literal.atom;
             }
         }
-        gusBodyCount_[r] = inComponent;
+    }
+}
+
+// Every cyclic head-cycle-free component waits for a check of all its atoms
+// at the start of a run; the sources of earlier runs are forgotten then.
+void MODEL_GENERATOR::queueCyclicHcfComponents() {
+    if (!gusActive_) return;
+    if (gusSlot_.empty()) {
+        gusSlot_.assign(gusComponent_.size(), 0);
+        uint32_t slots = 0;
+        for (uint32_t c = 0; c < gusComponent_.size(); ++c) {
+            if (gusComponent_[c]) gusSlot_[c] = slots++;
+        }
+        gusSeeds_.resize(slots);
+        gusWatched_.resize(slots);
+        gusFullCheck_.resize(slots);
+        gusSource_.assign(atomCount_, NO_SOURCE);
+        gusSeeded_.assign(atomCount_, 0);
+        gusWatchMarked_.assign(atomCount_, 0);
+        gusMark_.assign(atomCount_, GUS_KEPT);
+        describeGusRules();
+    }
+    for (uint32_t c = 0; c < gusComponent_.size(); ++c) {
+        if (!gusComponent_[c]) continue;
+        const uint32_t slot = gusSlot_[c];
+        gusFullCheck_[slot] = 1;
+        for (GROUND_ATOM atom : gusSeeds_[slot])
+            gusSeeded_[atom] = 0;
+        for (GROUND_ATOM atom : gusWatched_[slot])
+            gusWatchMarked_[atom] = 0;
+        gusSeeds_[slot].clear();
+        gusWatched_[slot].clear();
+        if (!componentQueued_[c]) {
+            componentQueued_[c] = 1;
+            componentQueue_.push_back(c);
+        }
+    }
+}
+
+// A rule cannot found its head atom in `component` while its body is false
+// or a head atom outside the component is true or must-be-true.
+bool MODEL_GENERATOR::gusSourceBlocked(uint32_t r, int32_t component) const {
+    const GROUND_RULE& rule = config_.rules[r];
+    if (rule.ruleState & 1) return true;
+    if (!gusRules_[r].otherHeads || (rule.ruleState == 0 && rule.mbtHead == 0)) return false;
+    for (GROUND_ATOM head : rule.head) {
+        if (componentOf(head) != component && isTrueOrMustBeTrue(value(head))) return true;
+    }
+    return false;
+}
+
+// A head atom that becomes must-be-true blocks the rules it shares with an
+// atom of another component without taking their support away: the atoms
+// those rules founded are watched until a check sees them.
+void MODEL_GENERATOR::gusWatchSourcesBlockedBy(GROUND_ATOM mustBeTrue) {
+    for (uint32_t r : headOccurrences_.of(mustBeTrue)) {
+        const GROUND_RULE& rule = config_.rules[r];
+        if (rule.head.size() < 2 || (rule.ruleState & 1)) continue;
+        for (GROUND_ATOM head : rule.head) {
+            if (gusSource_[head] != r || gusWatchMarked_[head] ||
+                componentOf(head) == componentOf(mustBeTrue))
+                continue;
+            gusWatchMarked_[head] = 1;
+            gusWatched_[gusSlot_[componentOf(head)]].push_back(head);
+        }
     }
 }
 
 bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
-    const std::span<const uint32_t> members = depgraph_->members(component);
-    if (gusMark_.size() != atomCount_) gusMark_.assign(atomCount_, GUS_OUTSIDE);
-    if (gusBodyCount_.size() != config_.rules.size()) countGusBodies();
+    const int32_t checked = static_cast<int32_t>(component);
+    const uint32_t slot = gusSlot_[component];
+    gusAffected_.clear();
     gusFounded_.clear();
     gusPendingRules_.clear();
-    auto found = [&](GROUND_ATOM atom) {
+    auto affect = [&](GROUND_ATOM atom) {
+        if (gusMark_[atom] != GUS_KEPT || value(atom) == FALSE) return;
+        gusMark_[atom] = GUS_UNFOUNDED;
+        gusAffected_.push_back(atom);
+    };
+
+    // The atoms to found anew: all of them at the first check of a run,
+    // otherwise those whose source lost its support or is blocked.
+    if (gusFullCheck_[slot]) {
+        gusFullCheck_[slot] = 0;
+        for (GROUND_ATOM atom : depgraph_->members(component)) {
+            if (!isAggregate(atom)) affect(atom);
+        }
+    }
+    for (GROUND_ATOM atom : gusSeeds_[slot]) {
+        gusSeeded_[atom] = 0;
+        affect(atom);
+    }
+    gusSeeds_[slot].clear();
+    std::vector<GROUND_ATOM>& watched = gusWatched_[slot];
+    size_t kept = 0;
+    for (GROUND_ATOM atom : watched) {
+        const uint32_t source = gusSource_[atom];
+        if (source != NO_SOURCE && gusSourceBlocked(source, checked)) {
+            watched[kept++] = atom;
+            affect(atom);
+        } else {
+            gusWatchMarked_[atom] = 0;
+        }
+    }
+    watched.resize(kept);
+    if (gusAffected_.empty()) return true;
+
+    // Atoms whose source needs an atom to be founded anew must be founded
+    // anew as well.
+    for (size_t next = 0; next < gusAffected_.size(); ++next) {
+        for (uint32_t r : posBodyOccurrences_.prefixOf(gusAffected_[next])) {
+            for (GROUND_ATOM head : config_.rules[r].head) {
+                if (gusSource_[head] == r && componentOf(head) == checked) affect(head);
+            }
+        }
+    }
+
+    auto found = [&](GROUND_ATOM atom, uint32_t r) {
         if (gusMark_[atom] != GUS_UNFOUNDED) return;
         gusMark_[atom] = GUS_FOUNDED;
+        gusSource_[atom] = r;
         gusFounded_.push_back(atom);
     };
-    for (GROUND_ATOM atom : members)
-        gusMark_[atom] = value(atom) == FALSE ? GUS_EXCLUDED : GUS_UNFOUNDED;
-
-    // Rules that can found their head atom in the component: body not false,
-    // no head atom outside the component true or must-be-true. A rule has at
-    // most one head atom in a head-cycle-free component.
-    for (GROUND_ATOM atom : members) {
-        if (gusMark_[atom] == GUS_EXCLUDED) continue;
+    // Rules that can found an affected atom: k counts their positive body
+    // atoms still to be founded; the others are founded by their sources.
+    for (GROUND_ATOM atom : gusAffected_) {
         for (uint32_t r : headOccurrences_.of(atom)) {
+            if (gusSourceBlocked(r, checked)) continue;
             GROUND_RULE& rule = config_.rules[r];
-            if (rule.ruleState & 1) continue;
-            bool blocked = false;
-            if (rule.ruleState != 0 || rule.mbtHead != 0) {
-                for (GROUND_ATOM head : rule.head) {
-                    if (gusMark_[head] == GUS_OUTSIDE && isTrueOrMustBeTrue(value(head))) {
-                        blocked = true;
-                        break;
-                    }
-                }
-            }
-            if (blocked) continue;
-            uint32_t inComponent = gusBodyCount_[r];
-            if (inComponent == GUS_COUNT_UNKNOWN) {
-                inComponent = 0;
+            const GUS_RULE& described = gusRules_[r];
+            uint32_t waiting = 0;
+            if (described.inComponent == 1) {
+                waiting = gusMark_[described.bodyAtom] != GUS_KEPT;
+            } else if (described.inComponent != 0) {
                 for (GROUND_LITERAL literal : bodyOf(rule)) {
-                    if (!literal.negative && gusMark_[literal.atom] != GUS_OUTSIDE &&
-                        !isAggregate(literal.atom))
-                        ++inComponent;
+                    waiting += !literal.negative && gusMark_[literal.atom] != GUS_KEPT &&
+                               componentOf(literal.atom) == checked;
                 }
             }
-            if (inComponent == 0) {
-                found(atom);
+            if (waiting == 0) {
+                found(atom, r);
             } else {
-                rule.gusCounter = inComponent;
+                rule.gusCounter = waiting;
                 rule.gusPending = 1;
                 gusPendingRules_.push_back(r);
             }
         }
     }
-
     for (size_t next = 0; next < gusFounded_.size(); ++next) {
         for (uint32_t r : posBodyOccurrences_.prefixOf(gusFounded_[next])) {
             GROUND_RULE& rule = config_.rules[r];
             if (!rule.gusPending || --rule.gusCounter != 0) continue;
             rule.gusPending = 0;
             for (GROUND_ATOM head : rule.head) {
-                if (gusMark_[head] != GUS_OUTSIDE) {
-                    found(head);
+                if (componentOf(head) == checked) {
+                    found(head, r);
                     break;
                 }
             }
@@ -122,8 +225,8 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
     }
 
     bool consistent = true;
-    for (GROUND_ATOM atom : members) {
-        if (!consistent || gusMark_[atom] != GUS_UNFOUNDED || isAggregate(atom)) continue;
+    for (GROUND_ATOM atom : gusAffected_) {
+        if (!consistent || gusMark_[atom] != GUS_UNFOUNDED) continue;
         const TruthValue v = value(atom);
         if (isTrueOrMustBeTrue(v)) {
             consistent = false;
@@ -132,11 +235,11 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
         }
     }
 
-    for (GROUND_ATOM atom : members)
-        gusMark_[atom] = GUS_OUTSIDE;
+    for (GROUND_ATOM atom : gusAffected_)
+        gusMark_[atom] = GUS_KEPT;
     for (uint32_t r : gusPendingRules_) {
-        config_.rules[r].gusPending = 0;
         config_.rules[r].gusCounter = 0;
+        config_.rules[r].gusPending = 0;
     }
     return consistent;
 }
