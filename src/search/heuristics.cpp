@@ -107,6 +107,19 @@ int64_t net(const RECORD& r, Field supported, Field added) {
     return r.field[supported] - r.field[added];
 }
 
+// Must-be-true atoms supported minus added, over all of them (class 0), or
+// those with two (1) or three (2) supports.
+int64_t netOf(const LOOKAHEAD_VALUES& v, unsigned supportClass) {
+    switch (supportClass) {
+    case 0:
+        return int64_t{v.mbtSupported} - v.mbtAdded;
+    case 1:
+        return int64_t{v.mbtSupported2} - v.mbtAdded2;
+    default:
+        return int64_t{v.mbtSupported3} - v.mbtAdded3;
+    }
+}
+
 int64_t difference(const RECORD& a, const RECORD& b, Field field) {
     return a.field[field] - b.field[field];
 }
@@ -273,7 +286,53 @@ int64_t HEURISTICS::compare(unsigned criterion, const LOOKAHEAD_VALUES& a,
     return criterion >= NEGATION ? -result : result;
 }
 
+// A candidate's record combined with its complement's for one combination
+// type, made when a criterion first needs it and kept for the criteria
+// after it in the same ranking, which mostly share the type.
+class HEURISTICS::COMBINED {
+  public:
+    explicit COMBINED(const CANDIDATE& candidate) : candidate_(candidate) {}
+
+    const CANDIDATE& candidate() const { return candidate_; }
+
+    const RECORD& record(const HEURISTICS& heuristics, unsigned type) {
+        if (type == type_) return record_;
+        type_ = type;
+        const CANDIDATE& c = candidate_;
+        if (type == 5 || type == 6) {
+            // The whole record that ranks lower (5) or higher (6).
+            const int order = heuristics.rank(c.values, c.complementValues);
+            const bool literal = type == 5 ? order <= 0 : order > 0;
+            record_ = plain(literal ? c.values : c.complementValues);
+            return record_;
+        }
+        int64_t x[FIELDS];
+        int64_t y[FIELDS];
+        readFields(c.values, x);
+        readFields(c.complementValues, y);
+        for (unsigned f = 0; f < FIELDS; ++f)
+            record_.field[f] = combine(type, x[f], y[f]);
+        record_.literal = &c.values;
+        record_.complement = &c.complementValues;
+        record_.type = type;
+        return record_;
+    }
+
+  private:
+    const CANDIDATE& candidate_;
+    unsigned type_ = UINT32_MAX;
+    RECORD record_;
+};
+
 int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE& b) const {
+    COMBINED combinedA(a);
+    COMBINED combinedB(b);
+    return compare(position, combinedA, combinedB);
+}
+
+int64_t HEURISTICS::compare(size_t position, COMBINED& ca, COMBINED& cb) const {
+    const CANDIDATE& a = ca.candidate();
+    const CANDIDATE& b = cb.candidate();
     const unsigned criterion = criteria_[position];
     const unsigned base = baseOf(criterion);
     int64_t result = 0;
@@ -281,13 +340,8 @@ int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE
         result = evaluate(base, plain(a.values), plain(b.values));
     } else if (const unsigned type = combinations_[position]; base <= 5) {
         // The net value of each side, combined per candidate.
-        static constexpr Field supported[] = {MBT_SUPPORTED, MBT_SUPPORTED2, MBT_SUPPORTED3};
-        static constexpr Field added[] = {MBT_ADDED, MBT_ADDED2, MBT_ADDED3};
         auto value = [&](const CANDIDATE& c) {
-            const RECORD literal = plain(c.values);
-            const RECORD complement = plain(c.complementValues);
-            return combine(type, net(literal, supported[base / 2], added[base / 2]),
-                           net(complement, supported[base / 2], added[base / 2]));
+            return combine(type, netOf(c.values, base / 2), netOf(c.complementValues, base / 2));
         };
         auto supportedAny = [&](const CANDIDATE& c) {
             return combine(type, c.values.mbtSupported, c.complementValues.mbtSupported) != 0;
@@ -295,33 +349,16 @@ int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE
         const bool guarded = base % 2 == 1;
         if (!guarded || supportedAny(a) == supportedAny(b)) result = value(a) - value(b);
     } else {
-        auto combined = [&](const CANDIDATE& c) {
-            if (type == 5 || type == 6) {
-                // The whole record that ranks lower (5) or higher (6).
-                const int order = rank(c.values, c.complementValues);
-                const bool literal = type == 5 ? order <= 0 : order > 0;
-                return plain(literal ? c.values : c.complementValues);
-            }
-            RECORD record;
-            int64_t x[FIELDS];
-            int64_t y[FIELDS];
-            readFields(c.values, x);
-            readFields(c.complementValues, y);
-            for (unsigned f = 0; f < FIELDS; ++f)
-                record.field[f] = combine(type, x[f], y[f]);
-            record.literal = &c.values;
-            record.complement = &c.complementValues;
-            record.type = type;
-            return record;
-        };
-        result = evaluate(base, combined(a), combined(b));
+        result = evaluate(base, ca.record(*this, type), cb.record(*this, type));
     }
     return criterion >= NEGATION ? -result : result;
 }
 
 int HEURISTICS::rank(const CANDIDATE& a, const CANDIDATE& b) const {
+    COMBINED combinedA(a);
+    COMBINED combinedB(b);
     for (size_t position = 0; position < criteria_.size(); ++position) {
-        const int64_t result = compare(position, a, b);
+        const int64_t result = compare(position, combinedA, combinedB);
         if (result != 0) return result > 0 ? 1 : -1;
     }
     return 0;
