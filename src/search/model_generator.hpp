@@ -369,6 +369,8 @@ class MODEL_GENERATOR {
         uint8_t otherHeads = 0;            // more than one head atom
     };
     std::vector<GUS_RULE> gusRules_; // per rule; see describeGusRules()
+    // Some rule with a head atom in a checked component has other head atoms.
+    bool gusWatching_ = false;
 
     // The per-run state.
     std::optional<ASSIGNMENT> assignment_;

@@ -153,7 +153,7 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
     for (uint32_t w : weakNegOccurrences_.of(atom))
         weakConstraintSatisfied(w);
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
-    if (gusActive_) gusWatchSourcesBlockedBy(atom);
+    if (gusWatching_) gusWatchSourcesBlockedBy(atom);
     for (uint32_t r : headOccurrences_.of(atom)) {
         GROUND_RULE& rule = config_.rules[r];
         if (rule.ruleState != 0) continue;

@@ -53,6 +53,7 @@ void MODEL_GENERATOR::describeGusRules() {
         }
         GUS_RULE& described = gusRules_[r];
         described.otherHeads = rule.head.size() > 1;
+        gusWatching_ |= described.otherHeads && checkedHeads != 0;
         if (checkedHeads != 1) continue;
         described.inComponent = 0;
         for (GROUND_LITERAL literal : bodyOf(rule)) {
