@@ -186,8 +186,9 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
         gusSource_[atom] = r;
         gusFounded_.push_back(atom);
     };
-    // Rules that can found an affected atom: k counts their positive body
-    // atoms still to be founded; the others are founded by their sources.
+    // Rules that can found an affected atom: a rule whose positive body
+    // atoms in the component all keep their sources founds it at once;
+    // otherwise the counter holds the body atoms still to be founded.
     for (GROUND_ATOM atom : gusAffected_) {
         for (uint32_t r : headOccurrences_.of(atom)) {
             if (gusSourceBlocked(r, checked)) continue;
@@ -204,6 +205,7 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
             }
             if (waiting == 0) {
                 found(atom, r);
+                break;
             } else {
                 rule.gusCounter = waiting;
                 rule.gusPending = 1;
