@@ -327,12 +327,16 @@ ANSWER_SET_TEXTS answerSetTexts;
 } // namespace
 
 void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
-    // One write per answer set: printing atom by atom through the stream
-    // costs more than the search on programs with many small answer sets.
+    // The atoms are joined into one write: printing atom by atom through
+    // the stream costs more than the search on programs with many small
+    // answer sets. The facts, the same text in every answer set, are
+    // written as they are.
+    const std::string& facts = answerSetTexts.facts();
+    out.put('{');
+    out.write(facts.data(), static_cast<std::streamsize>(facts.size()));
     static std::string line;
-    line.assign(1, '{');
-    line += answerSetTexts.facts();
-    bool first = line.size() == 1;
+    line.clear();
+    bool first = facts.empty();
     for (GROUND_ATOM atom : model) {
         const std::string& text = answerSetTexts.atom(atom);
         if (text.empty()) continue;
