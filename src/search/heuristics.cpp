@@ -129,6 +129,19 @@ int64_t compareWeights(const RECORD& a, const RECORD& b) {
     return 0;
 }
 
+// Must-be-true atoms resolved minus added, in the support class 0 (all), 1
+// (two supports) or 2 (three supports).
+int64_t netCount(const LOOKAHEAD_VALUES& v, unsigned supportClass) {
+    switch (supportClass) {
+    case 0:
+        return int64_t{v.mbtSupported} - v.mbtAdded;
+    case 1:
+        return int64_t{v.mbtSupported2} - v.mbtAdded2;
+    default:
+        return int64_t{v.mbtSupported3} - v.mbtAdded3;
+    }
+}
+
 bool bothOrNeitherSupported(const RECORD& a, const RECORD& b) {
     return (a.field[MBT_SUPPORTED] == 0) == (b.field[MBT_SUPPORTED] == 0);
 }
@@ -280,14 +293,11 @@ int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE
     if (!complements_ || !a.hasComplement || !b.hasComplement || position >= combinations_.size()) {
         result = evaluate(base, plain(a.values), plain(b.values));
     } else if (const unsigned type = combinations_[position]; base <= 5) {
-        // The net value of each side, combined per candidate.
-        static constexpr Field supported[] = {MBT_SUPPORTED, MBT_SUPPORTED2, MBT_SUPPORTED3};
-        static constexpr Field added[] = {MBT_ADDED, MBT_ADDED2, MBT_ADDED3};
+        // The net value of each side, combined per candidate. Read straight
+        // from the records: this branch decides most comparisons.
         auto value = [&](const CANDIDATE& c) {
-            const RECORD literal = plain(c.values);
-            const RECORD complement = plain(c.complementValues);
-            return combine(type, net(literal, supported[base / 2], added[base / 2]),
-                           net(complement, supported[base / 2], added[base / 2]));
+            return combine(type, netCount(c.values, base / 2),
+                           netCount(c.complementValues, base / 2));
         };
         auto supportedAny = [&](const CANDIDATE& c) {
             return combine(type, c.values.mbtSupported, c.complementValues.mbtSupported) != 0;
