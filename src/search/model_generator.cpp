@@ -3,6 +3,7 @@
 #include "driver/report.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace qor {
 
@@ -124,6 +125,7 @@ void MODEL_GENERATOR::endSearch() {
     negBodyOccurrences_.clear();
     constraintPosOccurrences_.clear();
     constraintNegOccurrences_.clear();
+    occursIn_ = {};
     supportCount_ = {};
     elementStart_ = {};
     elementOccurrences_ = {};
@@ -334,7 +336,25 @@ bool MODEL_GENERATOR::initialise() {
         if (headFalse && bodyTrue) consistent = false;
     }
     buildElementOccurrences();
+    markOccurrences();
     return consistent;
+}
+
+void MODEL_GENERATOR::markOccurrences() {
+    const std::pair<const OCCURRENCE_LISTS*, OccurrenceBit> lists[] = {
+        {&headOccurrences_, IN_HEAD},
+        {&posBodyOccurrences_, IN_POS_BODY},
+        {&negBodyOccurrences_, IN_NEG_BODY},
+        {&constraintPosOccurrences_, IN_CONSTRAINT_POS},
+        {&constraintNegOccurrences_, IN_CONSTRAINT_NEG},
+        {&weakPosOccurrences_, IN_WEAK_POS},
+        {&weakNegOccurrences_, IN_WEAK_NEG}};
+    occursIn_.assign(atomCount_, 0);
+    for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        for (const auto& [list, bit] : lists) {
+            if (!list->of(atom).empty()) occursIn_[atom] |= bit;
+        }
+    }
 }
 
 void MODEL_GENERATOR::markNonHcfRules() {

@@ -211,6 +211,7 @@ class MODEL_GENERATOR {
                                 int16_t& undefNeg, uint32_t index, OCCURRENCE_LISTS& positive,
                                 OCCURRENCE_LISTS& negative);
     void buildOccurrenceLists();
+    void markOccurrences();
     void registerAggregate(GROUND_ATOM atom);
     void buildElementOccurrences();
     void markNonHcfRules();
@@ -343,6 +344,18 @@ class MODEL_GENERATOR {
     OCCURRENCE_LISTS constraintNegOccurrences_;
     OCCURRENCE_LISTS weakPosOccurrences_;
     OCCURRENCE_LISTS weakNegOccurrences_;
+    // Per atom: one bit per occurrence list above that is not empty, so that
+    // an event handler passes over the empty lists without reading bounds.
+    enum OccurrenceBit : uint8_t {
+        IN_HEAD = 1,
+        IN_POS_BODY = 2,
+        IN_NEG_BODY = 4,
+        IN_CONSTRAINT_POS = 8,
+        IN_CONSTRAINT_NEG = 16,
+        IN_WEAK_POS = 32,
+        IN_WEAK_NEG = 64,
+    };
+    std::vector<uint8_t> occursIn_;
     std::vector<int32_t> supportCount_;
     std::vector<uint32_t> elementStart_; // atom -> first entry of elementOccurrences_
     std::vector<ELEMENT_OCCURRENCE> elementOccurrences_;

@@ -111,28 +111,43 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
             return false;
         }
     }
-    for (uint32_t r : posBodyOccurrences_.of(atom)) {
-        if (!bodyBecameFalse(r)) return false;
+    const uint8_t lists = occursIn_[atom];
+    if (lists & IN_POS_BODY) {
+        for (uint32_t r : posBodyOccurrences_.of(atom)) {
+            if (!bodyBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom))
-        constraintSatisfied(c);
-    for (uint32_t w : weakPosOccurrences_.of(atom))
-        weakConstraintSatisfied(w);
-    for (uint32_t r : negBodyOccurrences_.of(atom)) {
-        if (!negatedBodyAtomBecameFalse(r)) return false;
+    if (lists & IN_CONSTRAINT_POS) {
+        for (uint32_t c : constraintPosOccurrences_.of(atom))
+            constraintSatisfied(c);
     }
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState != 0) continue;
-        setCounter(rule.undefHead, rule.undefHead - 1);
-        lookahead_.becameCritical += rule.undefHead == 0;
-        if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+    if (lists & IN_WEAK_POS) {
+        for (uint32_t w : weakPosOccurrences_.of(atom))
+            weakConstraintSatisfied(w);
     }
-    for (uint32_t c : constraintNegOccurrences_.of(atom)) {
-        if (!constraintStep(c, false)) return false;
+    if (lists & IN_NEG_BODY) {
+        for (uint32_t r : negBodyOccurrences_.of(atom)) {
+            if (!negatedBodyAtomBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t w : weakNegOccurrences_.of(atom)) {
-        if (!weakConstraintStep(w, false)) return false;
+    if (lists & IN_HEAD) {
+        for (uint32_t r : headOccurrences_.of(atom)) {
+            GROUND_RULE& rule = config_.rules[r];
+            if (rule.ruleState != 0) continue;
+            setCounter(rule.undefHead, rule.undefHead - 1);
+            lookahead_.becameCritical += rule.undefHead == 0;
+            if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+        }
+    }
+    if (lists & IN_CONSTRAINT_NEG) {
+        for (uint32_t c : constraintNegOccurrences_.of(atom)) {
+            if (!constraintStep(c, false)) return false;
+        }
+    }
+    if (lists & IN_WEAK_NEG) {
+        for (uint32_t w : weakNegOccurrences_.of(atom)) {
+            if (!weakConstraintStep(w, false)) return false;
+        }
     }
     return true;
 }
@@ -145,31 +160,46 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
             return false;
         }
     }
-    for (uint32_t r : negBodyOccurrences_.of(atom)) {
-        if (!bodyBecameFalse(r)) return false;
+    const uint8_t lists = occursIn_[atom];
+    if (lists & IN_NEG_BODY) {
+        for (uint32_t r : negBodyOccurrences_.of(atom)) {
+            if (!bodyBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t c : constraintNegOccurrences_.of(atom))
-        constraintSatisfied(c);
-    for (uint32_t w : weakNegOccurrences_.of(atom))
-        weakConstraintSatisfied(w);
+    if (lists & IN_CONSTRAINT_NEG) {
+        for (uint32_t c : constraintNegOccurrences_.of(atom))
+            constraintSatisfied(c);
+    }
+    if (lists & IN_WEAK_NEG) {
+        for (uint32_t w : weakNegOccurrences_.of(atom))
+            weakConstraintSatisfied(w);
+    }
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState != 0) continue;
-        setCounter(rule.mbtHead, rule.mbtHead + 1);
-        if (rule.undefPos == 0 && rule.undefNeg == 0 && !bodyBecameTrue(r)) return false;
+    if (lists & IN_HEAD) {
+        for (uint32_t r : headOccurrences_.of(atom)) {
+            GROUND_RULE& rule = config_.rules[r];
+            if (rule.ruleState != 0) continue;
+            setCounter(rule.mbtHead, rule.mbtHead + 1);
+            if (rule.undefPos == 0 && rule.undefNeg == 0 && !bodyBecameTrue(r)) return false;
+        }
     }
-    for (uint32_t r : posBodyOccurrences_.of(atom)) {
-        GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState != 0) continue;
-        setCounter(rule.mbtPos, rule.mbtPos + 1);
-        if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+    if (lists & IN_POS_BODY) {
+        for (uint32_t r : posBodyOccurrences_.of(atom)) {
+            GROUND_RULE& rule = config_.rules[r];
+            if (rule.ruleState != 0) continue;
+            setCounter(rule.mbtPos, rule.mbtPos + 1);
+            if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+        }
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
-        if (!constraintStep(c, true)) return false;
+    if (lists & IN_CONSTRAINT_POS) {
+        for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+            if (!constraintStep(c, true)) return false;
+        }
     }
-    for (uint32_t w : weakPosOccurrences_.of(atom)) {
-        if (!weakConstraintStep(w, true)) return false;
+    if (lists & IN_WEAK_POS) {
+        for (uint32_t w : weakPosOccurrences_.of(atom)) {
+            if (!weakConstraintStep(w, true)) return false;
+        }
     }
     return true;
 }
@@ -189,25 +219,40 @@ bool MODEL_GENERATOR::onTrueFromMustBeTrue(GROUND_ATOM atom) {
 
 bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
     if (config_.hasAggregates && !isAggregate(atom) && !updateElements(atom, true)) return false;
-    for (uint32_t r : negBodyOccurrences_.of(atom)) {
-        if (!bodyBecameFalse(r)) return false;
+    const uint8_t lists = occursIn_[atom];
+    if (lists & IN_NEG_BODY) {
+        for (uint32_t r : negBodyOccurrences_.of(atom)) {
+            if (!bodyBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        if (!headAtomBecameTrue(r, atom)) return false;
+    if (lists & IN_HEAD) {
+        for (uint32_t r : headOccurrences_.of(atom)) {
+            if (!headAtomBecameTrue(r, atom)) return false;
+        }
     }
-    for (uint32_t c : constraintNegOccurrences_.of(atom))
-        constraintSatisfied(c);
-    for (uint32_t w : weakNegOccurrences_.of(atom))
-        weakConstraintSatisfied(w);
+    if (lists & IN_CONSTRAINT_NEG) {
+        for (uint32_t c : constraintNegOccurrences_.of(atom))
+            constraintSatisfied(c);
+    }
+    if (lists & IN_WEAK_NEG) {
+        for (uint32_t w : weakNegOccurrences_.of(atom))
+            weakConstraintSatisfied(w);
+    }
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
-    for (uint32_t r : posBodyOccurrences_.of(atom)) {
-        if (!positiveBodyAtomBecameTrue(r, false)) return false;
+    if (lists & IN_POS_BODY) {
+        for (uint32_t r : posBodyOccurrences_.of(atom)) {
+            if (!positiveBodyAtomBecameTrue(r, false)) return false;
+        }
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
-        if (!constraintStep(c, true)) return false;
+    if (lists & IN_CONSTRAINT_POS) {
+        for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+            if (!constraintStep(c, true)) return false;
+        }
     }
-    for (uint32_t w : weakPosOccurrences_.of(atom)) {
-        if (!weakConstraintStep(w, true)) return false;
+    if (lists & IN_WEAK_POS) {
+        for (uint32_t w : weakPosOccurrences_.of(atom)) {
+            if (!weakConstraintStep(w, true)) return false;
+        }
     }
     return true;
 }
