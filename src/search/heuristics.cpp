@@ -58,6 +58,34 @@ int compareVectors(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
     return 0;
 }
 
+// The combinations of a literal's value x and its complement's value y.
+// Inline, so that a loop over the fields of a record sees through it.
+inline int64_t combineValues(unsigned type, int64_t x, int64_t y) {
+    switch (type) {
+    case 0:
+        return x + y;
+    case 1:
+        return x * y;
+    case 2:
+        if (x >= 0 && y >= 0) return x + y + 1024 * x * y;
+        if (x + y < 0) return x + y;
+        return x + y - 1024 * x * y;
+    case 3:
+        return (x + 1) * (y + 1);
+    case 4:
+        return y + 2 * x;
+    case 5:
+        return std::min(x, y);
+    case 6:
+        return std::max(x, y);
+    case 7:
+        return std::min(x, y) + 2 * (x + y);
+    case 8:
+        return 3 * std::max(x, y) + 4 * std::min(x, y);
+    }
+    return 0;
+}
+
 uint32_t entry(const std::vector<uint32_t>& vector, size_t level) {
     return level < vector.size() ? vector[level] : 0;
 }
@@ -88,7 +116,7 @@ struct RECORD {
         const int64_t x = entry(literal->*vector, level);
         if (!complement) return x;
         const int64_t y = entry(complement->*vector, level);
-        if (type != 7 && type != 8) return HEURISTICS::combine(type, x, y);
+        if (type != 7 && type != 8) return combineValues(type, x, y);
         const bool literalLower = compareVectors(literal->*vector, complement->*vector) <= 0;
         const int64_t lower = literalLower ? x : y;
         const int64_t upper = literalLower ? y : x;
@@ -255,29 +283,7 @@ HEURISTICS::HEURISTICS(std::vector<unsigned> criteria, std::vector<unsigned> com
       complements_(complements) {}
 
 int64_t HEURISTICS::combine(unsigned type, int64_t x, int64_t y) {
-    switch (type) {
-    case 0:
-        return x + y;
-    case 1:
-        return x * y;
-    case 2:
-        if (x >= 0 && y >= 0) return x + y + 1024 * x * y;
-        if (x + y < 0) return x + y;
-        return x + y - 1024 * x * y;
-    case 3:
-        return (x + 1) * (y + 1);
-    case 4:
-        return y + 2 * x;
-    case 5:
-        return std::min(x, y);
-    case 6:
-        return std::max(x, y);
-    case 7:
-        return std::min(x, y) + 2 * (x + y);
-    case 8:
-        return 3 * std::max(x, y) + 4 * std::min(x, y);
-    }
-    return 0;
+    return combineValues(type, x, y);
 }
 
 int64_t HEURISTICS::compare(unsigned criterion, const LOOKAHEAD_VALUES& a,
@@ -296,11 +302,11 @@ int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE
         // The net value of each side, combined per candidate. Read straight
         // from the records: this branch decides most comparisons.
         auto value = [&](const CANDIDATE& c) {
-            return combine(type, netCount(c.values, base / 2),
-                           netCount(c.complementValues, base / 2));
+            return combineValues(type, netCount(c.values, base / 2),
+                                 netCount(c.complementValues, base / 2));
         };
         auto supportedAny = [&](const CANDIDATE& c) {
-            return combine(type, c.values.mbtSupported, c.complementValues.mbtSupported) != 0;
+            return combineValues(type, c.values.mbtSupported, c.complementValues.mbtSupported) != 0;
         };
         const bool guarded = base % 2 == 1;
         if (!guarded || supportedAny(a) == supportedAny(b)) result = value(a) - value(b);
@@ -318,7 +324,7 @@ int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE
             readFields(c.values, x);
             readFields(c.complementValues, y);
             for (unsigned f = 0; f < FIELDS; ++f)
-                record.field[f] = combine(type, x[f], y[f]);
+                record.field[f] = combineValues(type, x[f], y[f]);
             record.literal = &c.values;
             record.complement = &c.complementValues;
             record.type = type;
