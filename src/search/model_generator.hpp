@@ -420,4 +420,28 @@ class MODEL_GENERATOR {
     std::vector<uint8_t> nonHcfCyclicAtom_;
 };
 
+// Also counts the change in the look-ahead values; the counts run during
+// the whole search, since a look-ahead only resets them before it starts.
+// Defined here so that the propagation steps, which call it for every value
+// change, inline it.
+inline void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
+    assignment_->set(atom, value);
+    queue_.push(value, atom);
+    ++lookahead_.atomsAssigned;
+    if (value == MUST_BE_TRUE) {
+        const int32_t supports = supportCount_[atom];
+        ++lookahead_.mbtAdded;
+        lookahead_.mbtAdded2 += supports == 2;
+        lookahead_.mbtAdded3 += supports == 3;
+    } else if (isTrue(value)) {
+        lookahead_.cyclicAtomsTrue += nonHcfCyclicAtom_[atom];
+        if (value == TRUE_FROM_MBT) {
+            const int32_t supports = supportCount_[atom];
+            ++lookahead_.mbtSupported;
+            lookahead_.mbtSupported2 += supports == 2;
+            lookahead_.mbtSupported3 += supports == 3;
+        }
+    }
+}
+
 } // namespace qor

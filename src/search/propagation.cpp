@@ -33,28 +33,6 @@ std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
 
 } // namespace
 
-// Also counts the change in the look-ahead values; the counts run during
-// the whole search, since a look-ahead only resets them before it starts.
-void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
-    assignment_->set(atom, value);
-    queue_.push(value, atom);
-    ++lookahead_.atomsAssigned;
-    if (value == MUST_BE_TRUE) {
-        const int32_t supports = supportCount_[atom];
-        ++lookahead_.mbtAdded;
-        lookahead_.mbtAdded2 += supports == 2;
-        lookahead_.mbtAdded3 += supports == 3;
-    } else if (isTrue(value)) {
-        lookahead_.cyclicAtomsTrue += nonHcfCyclicAtom_[atom];
-        if (value == TRUE_FROM_MBT) {
-            const int32_t supports = supportCount_[atom];
-            ++lookahead_.mbtSupported;
-            lookahead_.mbtSupported2 += supports == 2;
-            lookahead_.mbtSupported3 += supports == 3;
-        }
-    }
-}
-
 void MODEL_GENERATOR::clearQueues() {
     queue_.clear();
     for (size_t i = componentQueueNext_; i < componentQueue_.size(); ++i)
