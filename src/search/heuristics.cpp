@@ -32,20 +32,14 @@ enum Field : unsigned {
     FIELDS
 };
 
-void readFields(const LOOKAHEAD_VALUES& v, int64_t (&field)[FIELDS]) {
-    field[MBT_SUPPORTED] = v.mbtSupported;
-    field[MBT_SUPPORTED2] = v.mbtSupported2;
-    field[MBT_SUPPORTED3] = v.mbtSupported3;
-    field[MBT_ADDED] = v.mbtAdded;
-    field[MBT_ADDED2] = v.mbtAdded2;
-    field[MBT_ADDED3] = v.mbtAdded3;
-    field[RULES_SATISFIED] = v.rulesSatisfied;
-    field[CRITICAL_SATISFIED] = v.criticalSatisfied;
-    field[BECAME_CRITICAL] = v.becameCritical;
-    field[ATOMS_ASSIGNED] = v.atomsAssigned;
-    field[UNSAFE_HEADS_TRUE] = v.unsafeHeadsTrue;
-    field[CYCLIC_ATOMS_TRUE] = v.cyclicAtomsTrue;
-}
+// The counter behind each field, in field order.
+constexpr uint32_t LOOKAHEAD_VALUES::*COUNTERS[FIELDS] = {
+    &LOOKAHEAD_VALUES::mbtSupported,    &LOOKAHEAD_VALUES::mbtSupported2,
+    &LOOKAHEAD_VALUES::mbtSupported3,   &LOOKAHEAD_VALUES::mbtAdded,
+    &LOOKAHEAD_VALUES::mbtAdded2,       &LOOKAHEAD_VALUES::mbtAdded3,
+    &LOOKAHEAD_VALUES::rulesSatisfied,  &LOOKAHEAD_VALUES::criticalSatisfied,
+    &LOOKAHEAD_VALUES::becameCritical,  &LOOKAHEAD_VALUES::atomsAssigned,
+    &LOOKAHEAD_VALUES::unsafeHeadsTrue, &LOOKAHEAD_VALUES::cyclicAtomsTrue};
 
 // -1, 0 or 1 as `a` is below, equal to or above `b`, compared as costs are:
 // from the highest level down. Missing levels count as 0.
@@ -97,11 +91,17 @@ uint32_t entry(const std::vector<uint32_t>& vector, size_t level) {
 // larger of the two whole vectors (compared from the highest level down,
 // as costs are) and apply their formula level by level, so that a level
 // never borrows from another; every other type combines level by level.
+// A criterion reads a few fields only, so a combined field is computed when
+// it is read rather than all of them up front.
 struct RECORD {
-    int64_t field[FIELDS] = {};
     const LOOKAHEAD_VALUES* literal = nullptr;
     const LOOKAHEAD_VALUES* complement = nullptr; // null for a plain record
     unsigned type = 0;
+
+    int64_t field(Field f) const {
+        const int64_t x = literal->*COUNTERS[f];
+        return complement ? combineValues(type, x, complement->*COUNTERS[f]) : x;
+    }
 
     size_t levels() const {
         return std::max(literal->cost.size(), literal->satisfiedWeight.size());
@@ -125,18 +125,15 @@ struct RECORD {
 };
 
 RECORD plain(const LOOKAHEAD_VALUES& values) {
-    RECORD record;
-    readFields(values, record.field);
-    record.literal = &values;
-    return record;
+    return {&values, nullptr, 0};
 }
 
 int64_t net(const RECORD& r, Field supported, Field added) {
-    return r.field[supported] - r.field[added];
+    return r.field(supported) - r.field(added);
 }
 
 int64_t difference(const RECORD& a, const RECORD& b, Field field) {
-    return a.field[field] - b.field[field];
+    return a.field(field) - b.field(field);
 }
 
 int64_t compareCosts(const RECORD& a, const RECORD& b) {
@@ -171,7 +168,7 @@ int64_t netCount(const LOOKAHEAD_VALUES& v, unsigned supportClass) {
 }
 
 bool bothOrNeitherSupported(const RECORD& a, const RECORD& b) {
-    return (a.field[MBT_SUPPORTED] == 0) == (b.field[MBT_SUPPORTED] == 0);
+    return (a.field(MBT_SUPPORTED) == 0) == (b.field(MBT_SUPPORTED) == 0);
 }
 
 // The weighted sums of criteria 29 to 34: (supported - added) over the
@@ -238,7 +235,7 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
         return 1;
     }
     case 13:
-        return int64_t{b.field[MBT_SUPPORTED] == 0} - int64_t{a.field[MBT_SUPPORTED] == 0};
+        return int64_t{b.field(MBT_SUPPORTED) == 0} - int64_t{a.field(MBT_SUPPORTED) == 0};
     case 14: {
         auto value = [](const RECORD& r) {
             return -net(r, MBT_SUPPORTED, MBT_ADDED) - net(r, MBT_SUPPORTED3, MBT_ADDED3) -
@@ -249,8 +246,8 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
     case 15:
         return difference(a, b, CRITICAL_SATISFIED);
     case 16:
-        return (a.field[CRITICAL_SATISFIED] - a.field[BECAME_CRITICAL]) -
-               (b.field[CRITICAL_SATISFIED] - b.field[BECAME_CRITICAL]);
+        return (a.field(CRITICAL_SATISFIED) - a.field(BECAME_CRITICAL)) -
+               (b.field(CRITICAL_SATISFIED) - b.field(BECAME_CRITICAL));
     case 21:
         return difference(a, b, ATOMS_ASSIGNED);
     case 29:
@@ -267,7 +264,7 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
         return weighted(a, 9, -7, -3) - weighted(b, 9, -7, -3);
     case 37: {
         auto value = [](const RECORD& r) {
-            return r.field[UNSAFE_HEADS_TRUE] * 1000 / (r.field[CYCLIC_ATOMS_TRUE] + 1);
+            return r.field(UNSAFE_HEADS_TRUE) * 1000 / (r.field(CYCLIC_ATOMS_TRUE) + 1);
         };
         return value(a) - value(b);
     }
@@ -318,17 +315,7 @@ int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE
                 const bool literal = type == 5 ? order <= 0 : order > 0;
                 return plain(literal ? c.values : c.complementValues);
             }
-            RECORD record;
-            int64_t x[FIELDS];
-            int64_t y[FIELDS];
-            readFields(c.values, x);
-            readFields(c.complementValues, y);
-            for (unsigned f = 0; f < FIELDS; ++f)
-                record.field[f] = combineValues(type, x[f], y[f]);
-            record.literal = &c.values;
-            record.complement = &c.complementValues;
-            record.type = type;
-            return record;
+            return RECORD{&c.values, &c.complementValues, type};
         };
         result = evaluate(base, combined(a), combined(b));
     }
