@@ -119,6 +119,14 @@ enum SearchStatus : int {
     SEARCH_CHECK_FAILED = 2, // a model check failed below; unwind until a partial check passes
 };
 
+// The working counters of one ground constraint during a run (see
+// MODEL_GENERATOR::constraintCounters()).
+struct CONSTRAINT_COUNTERS {
+    int16_t satisfied = 0; // 1 once a literal is false
+    int16_t undefPos = 0;  // positive literals whose atom is UNDEFINED
+    int16_t undefNeg = 0;  // negated literals whose atom is UNDEFINED
+};
+
 class MODEL_GENERATOR {
   public:
     // Builds the dependency graph of the ground rules and queues the cyclic
@@ -155,6 +163,14 @@ class MODEL_GENERATOR {
     ASSIGNMENT& assignment() { return *assignment_; }
     const ASSIGNMENT& assignment() const { return *assignment_; }
     int32_t supportCount(GROUND_ATOM atom) const { return supportCount_[atom]; }
+    // The counters of constraint `c` during a run. They are kept in one
+    // compact array instead of the GROUND_CONSTRAINT records, whose fields
+    // keep their start values: a value change visits several constraints,
+    // and 6-byte entries stay in the first-level cache where the records do
+    // not.
+    const CONSTRAINT_COUNTERS& constraintCounters(uint32_t c) const {
+        return constraintCounters_[c];
+    }
     std::span<const GROUND_ATOM> supportedTrueAtoms() const { return supportedTrueAtoms_; }
     int32_t level() const { return level_; }
     // The single way a value changes: stores it and queues its event.
@@ -240,6 +256,7 @@ class MODEL_GENERATOR {
     // The remaining UNDEFINED literal of a constraint or weak constraint
     // body, on the side its counters leave open, becomes false.
     void forceLastLiteral(const GROUND_BODY& body, bool negative);
+    void forceLastConstraintLiteral(uint32_t constraint, bool negative);
     void clearQueues();
 
     // Weak constraints (weak_propagation.cpp).
@@ -357,6 +374,12 @@ class MODEL_GENERATOR {
     };
     std::vector<uint8_t> occursIn_;
     std::vector<int32_t> supportCount_;
+    std::vector<CONSTRAINT_COUNTERS> constraintCounters_;
+    // The literals of every constraint, flat, in body order: constraint c
+    // owns [constraintStart_[c], constraintStart_[c + 1]), each literal
+    // stored as atom * 2 + 1 if negated, + 0 if positive.
+    std::vector<uint32_t> constraintStart_;
+    std::vector<uint32_t> constraintLiterals_;
     std::vector<uint32_t> elementStart_; // atom -> first entry of elementOccurrences_
     std::vector<ELEMENT_OCCURRENCE> elementOccurrences_;
     std::vector<std::vector<GROUND_ATOM>> aggregateAtoms_; // per function

@@ -442,9 +442,9 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
 }
 
 void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
-    GROUND_CONSTRAINT& constraint = config_.constraints[c];
-    if (constraint.satisfied) return;
-    setCounter(constraint.satisfied, 1);
+    CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+    if (counters.satisfied) return;
+    setCounter(counters.satisfied, 1);
     ++lookahead_.rulesSatisfied;
     ++lookahead_.criticalSatisfied;
 }
@@ -453,16 +453,16 @@ void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
 // literal left it must become false (not in well-founded mode), with none
 // the constraint is violated.
 bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
-    GROUND_CONSTRAINT& constraint = config_.constraints[c];
-    if (constraint.satisfied) return true;
+    CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+    if (counters.satisfied) return true;
     if (positiveLiteral) {
-        setCounter(constraint.undefPos, constraint.undefPos - 1);
+        setCounter(counters.undefPos, counters.undefPos - 1);
     } else {
-        setCounter(constraint.undefNeg, constraint.undefNeg - 1);
+        setCounter(counters.undefNeg, counters.undefNeg - 1);
     }
-    const int32_t open = constraint.undefPos + constraint.undefNeg;
+    const int32_t open = counters.undefPos + counters.undefNeg;
     if (open == 0) return false;
-    if (open == 1 && !wfMode_) forceLastLiteral(constraint.body, constraint.undefPos == 0);
+    if (open == 1 && !wfMode_) forceLastConstraintLiteral(c, counters.undefPos == 0);
     return true;
 }
 
@@ -472,6 +472,18 @@ void MODEL_GENERATOR::forceLastLiteral(const GROUND_BODY& body, bool negative) {
     for (GROUND_LITERAL literal : body.literals) {
         if (literal.negative == negative && value(literal.atom) == UNDEFINED) {
             assign(literal.atom, negative ? MUST_BE_TRUE : FALSE);
+            return;
+        }
+    }
+}
+
+// The same over the flat literals of a constraint.
+void MODEL_GENERATOR::forceLastConstraintLiteral(uint32_t c, bool negative) {
+    const uint32_t sign = negative ? 1 : 0;
+    for (uint32_t i = constraintStart_[c]; i < constraintStart_[c + 1]; ++i) {
+        const uint32_t literal = constraintLiterals_[i];
+        if ((literal & 1) == sign && value(literal >> 1) == UNDEFINED) {
+            assign(literal >> 1, negative ? MUST_BE_TRUE : FALSE);
             return;
         }
     }
@@ -502,15 +514,15 @@ bool MODEL_GENERATOR::initialPropagation() {
             return false;
         }
     }
-    for (uint32_t c = 0; !wfMode_ && c < config_.constraints.size(); ++c) {
-        const GROUND_CONSTRAINT& constraint = config_.constraints[c];
-        if (constraint.satisfied) continue;
-        const int32_t open = constraint.undefPos + constraint.undefNeg;
+    for (uint32_t c = 0; !wfMode_ && c < constraintCounters_.size(); ++c) {
+        const CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+        if (counters.satisfied) continue;
+        const int32_t open = counters.undefPos + counters.undefNeg;
         if (open == 0) {
             clearQueues();
             return false;
         }
-        if (open == 1) forceLastLiteral(constraint.body, constraint.undefPos == 0);
+        if (open == 1) forceLastConstraintLiteral(c, counters.undefPos == 0);
     }
     for (uint32_t w = 0; !wfMode_ && w < config_.weakConstraints.size(); ++w)
         forcingTest(w);
