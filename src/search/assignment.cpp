@@ -5,14 +5,6 @@ namespace qor {
 ASSIGNMENT::ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost)
     : values_(atomCount, UNDEFINED), cost_(initialCost.begin(), initialCost.end()) {}
 
-void ASSIGNMENT::set(GROUND_ATOM atom, TruthValue value) {
-    const TruthValue previous = values_[atom];
-    if (recordChanges_) valueLog_.push_back({atom, previous});
-    if (previous == MUST_BE_TRUE) --pendingMustBeTrue_;
-    if (value == MUST_BE_TRUE) ++pendingMustBeTrue_;
-    values_[atom] = value;
-}
-
 void ASSIGNMENT::addCost(uint32_t levelIndex, uint32_t weight) {
     if (recordChanges_) costLog_.push_back({levelIndex, cost_[levelIndex]});
     cost_[levelIndex] += weight;
@@ -37,9 +29,9 @@ void ASSIGNMENT::undoToMarker() {
         const VALUE_CHANGE change = valueLog_.back();
         valueLog_.pop_back();
         if (change.atom == NO_GROUND_ATOM) break;
-        if (values_[change.atom] == MUST_BE_TRUE) --pendingMustBeTrue_;
-        if (change.previous == MUST_BE_TRUE) ++pendingMustBeTrue_;
-        values_[change.atom] = change.previous;
+        TruthValue& value = values_[change.atom];
+        pendingMustBeTrue_ += (change.previous == MUST_BE_TRUE) - (value == MUST_BE_TRUE);
+        value = change.previous;
     }
     while (!costLog_.empty()) {
         const COST_CHANGE change = costLog_.back();

@@ -27,8 +27,14 @@ class ASSIGNMENT {
     uint32_t pendingMustBeTrue() const { return pendingMustBeTrue_; }
 
     // Stores `value` for `atom`, logging the old value while changes are
-    // recorded and keeping the pending must-be-true count.
-    void set(GROUND_ATOM atom, TruthValue value);
+    // recorded and keeping the pending must-be-true count. Inline: every
+    // propagation step goes through it.
+    void set(GROUND_ATOM atom, TruthValue value) {
+        const TruthValue previous = values_[atom];
+        if (recordChanges_) valueLog_.push_back({atom, previous});
+        pendingMustBeTrue_ += (value == MUST_BE_TRUE) - (previous == MUST_BE_TRUE);
+        values_[atom] = value;
+    }
 
     bool recordsChanges() const { return recordChanges_; }
     void recordChanges(bool on) { recordChanges_ = on; }

@@ -32,20 +32,14 @@ enum Field : unsigned {
     FIELDS
 };
 
-void readFields(const LOOKAHEAD_VALUES& v, int64_t (&field)[FIELDS]) {
-    field[MBT_SUPPORTED] = v.mbtSupported;
-    field[MBT_SUPPORTED2] = v.mbtSupported2;
-    field[MBT_SUPPORTED3] = v.mbtSupported3;
-    field[MBT_ADDED] = v.mbtAdded;
-    field[MBT_ADDED2] = v.mbtAdded2;
-    field[MBT_ADDED3] = v.mbtAdded3;
-    field[RULES_SATISFIED] = v.rulesSatisfied;
-    field[CRITICAL_SATISFIED] = v.criticalSatisfied;
-    field[BECAME_CRITICAL] = v.becameCritical;
-    field[ATOMS_ASSIGNED] = v.atomsAssigned;
-    field[UNSAFE_HEADS_TRUE] = v.unsafeHeadsTrue;
-    field[CYCLIC_ATOMS_TRUE] = v.cyclicAtomsTrue;
-}
+// The counter behind each field, in field order.
+constexpr uint32_t LOOKAHEAD_VALUES::*COUNTERS[FIELDS] = {
+    &LOOKAHEAD_VALUES::mbtSupported,    &LOOKAHEAD_VALUES::mbtSupported2,
+    &LOOKAHEAD_VALUES::mbtSupported3,   &LOOKAHEAD_VALUES::mbtAdded,
+    &LOOKAHEAD_VALUES::mbtAdded2,       &LOOKAHEAD_VALUES::mbtAdded3,
+    &LOOKAHEAD_VALUES::rulesSatisfied,  &LOOKAHEAD_VALUES::criticalSatisfied,
+    &LOOKAHEAD_VALUES::becameCritical,  &LOOKAHEAD_VALUES::atomsAssigned,
+    &LOOKAHEAD_VALUES::unsafeHeadsTrue, &LOOKAHEAD_VALUES::cyclicAtomsTrue};
 
 // -1, 0 or 1 as `a` is below, equal to or above `b`, compared as costs are:
 // from the highest level down. Missing levels count as 0.
@@ -54,6 +48,34 @@ int compareVectors(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
         const uint32_t x = level < a.size() ? a[level] : 0;
         const uint32_t y = level < b.size() ? b[level] : 0;
         if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// The combinations of a literal's value x and its complement's value y.
+// Inline, so that a loop over the fields of a record sees through it.
+inline int64_t combineValues(unsigned type, int64_t x, int64_t y) {
+    switch (type) {
+    case 0:
+        return x + y;
+    case 1:
+        return x * y;
+    case 2:
+        if (x >= 0 && y >= 0) return x + y + 1024 * x * y;
+        if (x + y < 0) return x + y;
+        return x + y - 1024 * x * y;
+    case 3:
+        return (x + 1) * (y + 1);
+    case 4:
+        return y + 2 * x;
+    case 5:
+        return std::min(x, y);
+    case 6:
+        return std::max(x, y);
+    case 7:
+        return std::min(x, y) + 2 * (x + y);
+    case 8:
+        return 3 * std::max(x, y) + 4 * std::min(x, y);
     }
     return 0;
 }
@@ -69,11 +91,17 @@ uint32_t entry(const std::vector<uint32_t>& vector, size_t level) {
 // larger of the two whole vectors (compared from the highest level down,
 // as costs are) and apply their formula level by level, so that a level
 // never borrows from another; every other type combines level by level.
+// A criterion reads a few fields only, so a combined field is computed when
+// it is read rather than all of them up front.
 struct RECORD {
-    int64_t field[FIELDS] = {};
     const LOOKAHEAD_VALUES* literal = nullptr;
     const LOOKAHEAD_VALUES* complement = nullptr; // null for a plain record
     unsigned type = 0;
+
+    int64_t field(Field f) const {
+        const int64_t x = literal->*COUNTERS[f];
+        return complement ? combineValues(type, x, complement->*COUNTERS[f]) : x;
+    }
 
     size_t levels() const {
         return std::max(literal->cost.size(), literal->satisfiedWeight.size());
@@ -88,7 +116,7 @@ struct RECORD {
         const int64_t x = entry(literal->*vector, level);
         if (!complement) return x;
         const int64_t y = entry(complement->*vector, level);
-        if (type != 7 && type != 8) return HEURISTICS::combine(type, x, y);
+        if (type != 7 && type != 8) return combineValues(type, x, y);
         const bool literalLower = compareVectors(literal->*vector, complement->*vector) <= 0;
         const int64_t lower = literalLower ? x : y;
         const int64_t upper = literalLower ? y : x;
@@ -97,31 +125,15 @@ struct RECORD {
 };
 
 RECORD plain(const LOOKAHEAD_VALUES& values) {
-    RECORD record;
-    readFields(values, record.field);
-    record.literal = &values;
-    return record;
+    return {&values, nullptr, 0};
 }
 
 int64_t net(const RECORD& r, Field supported, Field added) {
-    return r.field[supported] - r.field[added];
-}
-
-// Must-be-true atoms supported minus added, over all of them (class 0), or
-// those with two (1) or three (2) supports.
-int64_t netOf(const LOOKAHEAD_VALUES& v, unsigned supportClass) {
-    switch (supportClass) {
-    case 0:
-        return int64_t{v.mbtSupported} - v.mbtAdded;
-    case 1:
-        return int64_t{v.mbtSupported2} - v.mbtAdded2;
-    default:
-        return int64_t{v.mbtSupported3} - v.mbtAdded3;
-    }
+    return r.field(supported) - r.field(added);
 }
 
 int64_t difference(const RECORD& a, const RECORD& b, Field field) {
-    return a.field[field] - b.field[field];
+    return a.field(field) - b.field(field);
 }
 
 int64_t compareCosts(const RECORD& a, const RECORD& b) {
@@ -142,8 +154,21 @@ int64_t compareWeights(const RECORD& a, const RECORD& b) {
     return 0;
 }
 
+// Must-be-true atoms resolved minus added, in the support class 0 (all), 1
+// (two supports) or 2 (three supports).
+int64_t netCount(const LOOKAHEAD_VALUES& v, unsigned supportClass) {
+    switch (supportClass) {
+    case 0:
+        return int64_t{v.mbtSupported} - v.mbtAdded;
+    case 1:
+        return int64_t{v.mbtSupported2} - v.mbtAdded2;
+    default:
+        return int64_t{v.mbtSupported3} - v.mbtAdded3;
+    }
+}
+
 bool bothOrNeitherSupported(const RECORD& a, const RECORD& b) {
-    return (a.field[MBT_SUPPORTED] == 0) == (b.field[MBT_SUPPORTED] == 0);
+    return (a.field(MBT_SUPPORTED) == 0) == (b.field(MBT_SUPPORTED) == 0);
 }
 
 // The weighted sums of criteria 29 to 34: (supported - added) over the
@@ -210,7 +235,7 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
         return 1;
     }
     case 13:
-        return int64_t{b.field[MBT_SUPPORTED] == 0} - int64_t{a.field[MBT_SUPPORTED] == 0};
+        return int64_t{b.field(MBT_SUPPORTED) == 0} - int64_t{a.field(MBT_SUPPORTED) == 0};
     case 14: {
         auto value = [](const RECORD& r) {
             return -net(r, MBT_SUPPORTED, MBT_ADDED) - net(r, MBT_SUPPORTED3, MBT_ADDED3) -
@@ -221,8 +246,8 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
     case 15:
         return difference(a, b, CRITICAL_SATISFIED);
     case 16:
-        return (a.field[CRITICAL_SATISFIED] - a.field[BECAME_CRITICAL]) -
-               (b.field[CRITICAL_SATISFIED] - b.field[BECAME_CRITICAL]);
+        return (a.field(CRITICAL_SATISFIED) - a.field(BECAME_CRITICAL)) -
+               (b.field(CRITICAL_SATISFIED) - b.field(BECAME_CRITICAL));
     case 21:
         return difference(a, b, ATOMS_ASSIGNED);
     case 29:
@@ -239,7 +264,7 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
         return weighted(a, 9, -7, -3) - weighted(b, 9, -7, -3);
     case 37: {
         auto value = [](const RECORD& r) {
-            return r.field[UNSAFE_HEADS_TRUE] * 1000 / (r.field[CYCLIC_ATOMS_TRUE] + 1);
+            return r.field(UNSAFE_HEADS_TRUE) * 1000 / (r.field(CYCLIC_ATOMS_TRUE) + 1);
         };
         return value(a) - value(b);
     }
@@ -255,29 +280,7 @@ HEURISTICS::HEURISTICS(std::vector<unsigned> criteria, std::vector<unsigned> com
       complements_(complements) {}
 
 int64_t HEURISTICS::combine(unsigned type, int64_t x, int64_t y) {
-    switch (type) {
-    case 0:
-        return x + y;
-    case 1:
-        return x * y;
-    case 2:
-        if (x >= 0 && y >= 0) return x + y + 1024 * x * y;
-        if (x + y < 0) return x + y;
-        return x + y - 1024 * x * y;
-    case 3:
-        return (x + 1) * (y + 1);
-    case 4:
-        return y + 2 * x;
-    case 5:
-        return std::min(x, y);
-    case 6:
-        return std::max(x, y);
-    case 7:
-        return std::min(x, y) + 2 * (x + y);
-    case 8:
-        return 3 * std::max(x, y) + 4 * std::min(x, y);
-    }
-    return 0;
+    return combineValues(type, x, y);
 }
 
 int64_t HEURISTICS::compare(unsigned criterion, const LOOKAHEAD_VALUES& a,
@@ -286,79 +289,42 @@ int64_t HEURISTICS::compare(unsigned criterion, const LOOKAHEAD_VALUES& a,
     return criterion >= NEGATION ? -result : result;
 }
 
-// A candidate's record combined with its complement's for one combination
-// type, made when a criterion first needs it and kept for the criteria
-// after it in the same ranking, which mostly share the type.
-class HEURISTICS::COMBINED {
-  public:
-    explicit COMBINED(const CANDIDATE& candidate) : candidate_(candidate) {}
-
-    const CANDIDATE& candidate() const { return candidate_; }
-
-    const RECORD& record(const HEURISTICS& heuristics, unsigned type) {
-        if (type == type_) return record_;
-        type_ = type;
-        const CANDIDATE& c = candidate_;
-        if (type == 5 || type == 6) {
-            // The whole record that ranks lower (5) or higher (6).
-            const int order = heuristics.rank(c.values, c.complementValues);
-            const bool literal = type == 5 ? order <= 0 : order > 0;
-            record_ = plain(literal ? c.values : c.complementValues);
-            return record_;
-        }
-        int64_t x[FIELDS];
-        int64_t y[FIELDS];
-        readFields(c.values, x);
-        readFields(c.complementValues, y);
-        for (unsigned f = 0; f < FIELDS; ++f)
-            record_.field[f] = combine(type, x[f], y[f]);
-        record_.literal = &c.values;
-        record_.complement = &c.complementValues;
-        record_.type = type;
-        return record_;
-    }
-
-  private:
-    const CANDIDATE& candidate_;
-    unsigned type_ = UINT32_MAX;
-    RECORD record_;
-};
-
 int64_t HEURISTICS::compare(size_t position, const CANDIDATE& a, const CANDIDATE& b) const {
-    COMBINED combinedA(a);
-    COMBINED combinedB(b);
-    return compare(position, combinedA, combinedB);
-}
-
-int64_t HEURISTICS::compare(size_t position, COMBINED& ca, COMBINED& cb) const {
-    const CANDIDATE& a = ca.candidate();
-    const CANDIDATE& b = cb.candidate();
     const unsigned criterion = criteria_[position];
     const unsigned base = baseOf(criterion);
     int64_t result = 0;
     if (!complements_ || !a.hasComplement || !b.hasComplement || position >= combinations_.size()) {
         result = evaluate(base, plain(a.values), plain(b.values));
     } else if (const unsigned type = combinations_[position]; base <= 5) {
-        // The net value of each side, combined per candidate.
+        // The net value of each side, combined per candidate. Read straight
+        // from the records: this branch decides most comparisons.
         auto value = [&](const CANDIDATE& c) {
-            return combine(type, netOf(c.values, base / 2), netOf(c.complementValues, base / 2));
+            return combineValues(type, netCount(c.values, base / 2),
+                                 netCount(c.complementValues, base / 2));
         };
         auto supportedAny = [&](const CANDIDATE& c) {
-            return combine(type, c.values.mbtSupported, c.complementValues.mbtSupported) != 0;
+            return combineValues(type, c.values.mbtSupported, c.complementValues.mbtSupported) != 0;
         };
         const bool guarded = base % 2 == 1;
         if (!guarded || supportedAny(a) == supportedAny(b)) result = value(a) - value(b);
     } else {
-        result = evaluate(base, ca.record(*this, type), cb.record(*this, type));
+        auto combined = [&](const CANDIDATE& c) {
+            if (type == 5 || type == 6) {
+                // The whole record that ranks lower (5) or higher (6).
+                const int order = rank(c.values, c.complementValues);
+                const bool literal = type == 5 ? order <= 0 : order > 0;
+                return plain(literal ? c.values : c.complementValues);
+            }
+            return RECORD{&c.values, &c.complementValues, type};
+        };
+        result = evaluate(base, combined(a), combined(b));
     }
     return criterion >= NEGATION ? -result : result;
 }
 
 int HEURISTICS::rank(const CANDIDATE& a, const CANDIDATE& b) const {
-    COMBINED combinedA(a);
-    COMBINED combinedB(b);
     for (size_t position = 0; position < criteria_.size(); ++position) {
-        const int64_t result = compare(position, combinedA, combinedB);
+        const int64_t result = compare(position, a, b);
         if (result != 0) return result > 0 ? 1 : -1;
     }
     return 0;

@@ -47,9 +47,6 @@ class HEURISTICS {
     static int64_t combine(unsigned type, int64_t x, int64_t y);
 
   private:
-    class COMBINED;
-    int64_t compare(size_t position, COMBINED& a, COMBINED& b) const;
-
     std::vector<unsigned> criteria_;
     std::vector<unsigned> combinations_;
     bool complements_ = false;

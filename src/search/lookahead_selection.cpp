@@ -30,8 +30,8 @@ uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
         score += rule.ruleState == 0 && openLiterals(rule) == 2;
     }
     for (uint32_t c : constraintPosOccurrences_.of(atom)) {
-        const GROUND_CONSTRAINT& constraint = config_.constraints[c];
-        score += !constraint.satisfied && constraint.undefPos + constraint.undefNeg == 2;
+        const CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+        score += !counters.satisfied && counters.undefPos + counters.undefNeg == 2;
     }
     return score;
 }
@@ -46,8 +46,8 @@ uint32_t MODEL_GENERATOR::negativeScore(GROUND_ATOM atom) const {
         }
     }
     for (uint32_t c : constraintNegOccurrences_.of(atom)) {
-        const GROUND_CONSTRAINT& constraint = config_.constraints[c];
-        score += !constraint.satisfied && constraint.undefPos + constraint.undefNeg == 2;
+        const CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+        score += !counters.satisfied && counters.undefPos + counters.undefNeg == 2;
     }
     return score;
 }

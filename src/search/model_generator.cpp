@@ -3,6 +3,7 @@
 #include "driver/report.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace qor {
 
@@ -105,15 +106,17 @@ void MODEL_GENERATOR::endSearch() {
     for (uint32_t rule : nonHcfRules_)
         config_.rules[rule].hcfSafe = 1;
     nonHcfRules_.clear();
-    for (GROUND_CONSTRAINT& constraint : config_.constraints)
-        constraint.satisfied = constraint.undefPos = constraint.undefNeg = 0;
     resetWeakConstraints();
     headOccurrences_.clear();
     posBodyOccurrences_.clear();
     negBodyOccurrences_.clear();
     constraintPosOccurrences_.clear();
     constraintNegOccurrences_.clear();
+    occursIn_ = {};
     supportCount_ = {};
+    constraintCounters_ = {};
+    constraintStart_ = {};
+    constraintLiterals_ = {};
     elementStart_ = {};
     elementOccurrences_ = {};
     aggregateAtoms_ = {};
@@ -248,17 +251,21 @@ bool MODEL_GENERATOR::initialise() {
     initialiseWeakConstraints();
 
     bool consistent = true;
+    constraintCounters_.assign(config_.constraints.size(), {});
+    constraintStart_.assign(1, 0);
+    constraintLiterals_.clear();
     for (uint32_t c = 0; c < config_.constraints.size(); ++c) {
-        GROUND_CONSTRAINT& constraint = config_.constraints[c];
-        const size_t negated =
-            std::count_if(constraint.body.literals.begin(), constraint.body.literals.end(),
-                          [](GROUND_LITERAL l) { return l.negative; });
-        checkCounterRange(0, constraint.body.literals.size() - negated, negated);
-        initialiseBodyCounters(constraint.body, constraint.satisfied, constraint.undefPos,
-                               constraint.undefNeg, c, constraintPosOccurrences_,
-                               constraintNegOccurrences_);
-        if (constraint.undefPos + constraint.undefNeg == 0 && !constraint.satisfied)
-            consistent = false;
+        const GROUND_BODY& body = config_.constraints[c].body;
+        const size_t negated = std::count_if(body.literals.begin(), body.literals.end(),
+                                             [](GROUND_LITERAL l) { return l.negative; });
+        checkCounterRange(0, body.literals.size() - negated, negated);
+        CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+        initialiseBodyCounters(body, counters.satisfied, counters.undefPos, counters.undefNeg, c,
+                               constraintPosOccurrences_, constraintNegOccurrences_);
+        if (counters.undefPos + counters.undefNeg == 0 && !counters.satisfied) consistent = false;
+        for (GROUND_LITERAL literal : body.literals)
+            constraintLiterals_.push_back(literal.atom * 2 + (literal.negative ? 1 : 0));
+        constraintStart_.push_back(static_cast<uint32_t>(constraintLiterals_.size()));
     }
 
     for (uint32_t r = 0; r < config_.rules.size(); ++r) {
@@ -323,7 +330,25 @@ bool MODEL_GENERATOR::initialise() {
         if (headFalse && bodyTrue) consistent = false;
     }
     buildElementOccurrences();
+    markOccurrences();
     return consistent;
+}
+
+void MODEL_GENERATOR::markOccurrences() {
+    const std::pair<const OCCURRENCE_LISTS*, OccurrenceBit> lists[] = {
+        {&headOccurrences_, IN_HEAD},
+        {&posBodyOccurrences_, IN_POS_BODY},
+        {&negBodyOccurrences_, IN_NEG_BODY},
+        {&constraintPosOccurrences_, IN_CONSTRAINT_POS},
+        {&constraintNegOccurrences_, IN_CONSTRAINT_NEG},
+        {&weakPosOccurrences_, IN_WEAK_POS},
+        {&weakNegOccurrences_, IN_WEAK_NEG}};
+    occursIn_.assign(atomCount_, 0);
+    for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        for (const auto& [list, bit] : lists) {
+            if (!list->of(atom).empty()) occursIn_[atom] |= bit;
+        }
+    }
 }
 
 void MODEL_GENERATOR::markNonHcfRules() {

@@ -119,6 +119,14 @@ enum SearchStatus : int {
     SEARCH_CHECK_FAILED = 2, // a model check failed below; unwind until a partial check passes
 };
 
+// The working counters of one ground constraint during a run (see
+// MODEL_GENERATOR::constraintCounters()).
+struct CONSTRAINT_COUNTERS {
+    int16_t satisfied = 0; // 1 once a literal is false
+    int16_t undefPos = 0;  // positive literals whose atom is UNDEFINED
+    int16_t undefNeg = 0;  // negated literals whose atom is UNDEFINED
+};
+
 class MODEL_GENERATOR {
   public:
     // Builds the dependency graph of the ground rules and queues the cyclic
@@ -155,6 +163,14 @@ class MODEL_GENERATOR {
     ASSIGNMENT& assignment() { return *assignment_; }
     const ASSIGNMENT& assignment() const { return *assignment_; }
     int32_t supportCount(GROUND_ATOM atom) const { return supportCount_[atom]; }
+    // The counters of constraint `c` during a run. They are kept in one
+    // compact array instead of the GROUND_CONSTRAINT records, whose fields
+    // keep their start values: a value change visits several constraints,
+    // and 6-byte entries stay in the first-level cache where the records do
+    // not.
+    const CONSTRAINT_COUNTERS& constraintCounters(uint32_t c) const {
+        return constraintCounters_[c];
+    }
     std::span<const GROUND_ATOM> supportedTrueAtoms() const { return supportedTrueAtoms_; }
     int32_t level() const { return level_; }
     // The single way a value changes: stores it and queues its event.
@@ -211,6 +227,7 @@ class MODEL_GENERATOR {
                                 int16_t& undefNeg, uint32_t index, OCCURRENCE_LISTS& positive,
                                 OCCURRENCE_LISTS& negative);
     void buildOccurrenceLists();
+    void markOccurrences();
     void registerAggregate(GROUND_ATOM atom);
     void buildElementOccurrences();
     void markNonHcfRules();
@@ -239,6 +256,7 @@ class MODEL_GENERATOR {
     // The remaining UNDEFINED literal of a constraint or weak constraint
     // body, on the side its counters leave open, becomes false.
     void forceLastLiteral(const GROUND_BODY& body, bool negative);
+    void forceLastConstraintLiteral(uint32_t constraint, bool negative);
     void clearQueues();
 
     // Weak constraints (weak_propagation.cpp).
@@ -381,7 +399,25 @@ class MODEL_GENERATOR {
     OCCURRENCE_LISTS constraintNegOccurrences_;
     OCCURRENCE_LISTS weakPosOccurrences_;
     OCCURRENCE_LISTS weakNegOccurrences_;
+    // Per atom: one bit per occurrence list above that is not empty, so that
+    // an event handler passes over the empty lists without reading bounds.
+    enum OccurrenceBit : uint8_t {
+        IN_HEAD = 1,
+        IN_POS_BODY = 2,
+        IN_NEG_BODY = 4,
+        IN_CONSTRAINT_POS = 8,
+        IN_CONSTRAINT_NEG = 16,
+        IN_WEAK_POS = 32,
+        IN_WEAK_NEG = 64,
+    };
+    std::vector<uint8_t> occursIn_;
     std::vector<int32_t> supportCount_;
+    std::vector<CONSTRAINT_COUNTERS> constraintCounters_;
+    // The literals of every constraint, flat, in body order: constraint c
+    // owns [constraintStart_[c], constraintStart_[c + 1]), each literal
+    // stored as atom * 2 + 1 if negated, + 0 if positive.
+    std::vector<uint32_t> constraintStart_;
+    std::vector<uint32_t> constraintLiterals_;
     std::vector<uint32_t> elementStart_; // atom -> first entry of elementOccurrences_
     std::vector<ELEMENT_OCCURRENCE> elementOccurrences_;
     std::vector<std::vector<GROUND_ATOM>> aggregateAtoms_; // per function
@@ -444,5 +480,29 @@ class MODEL_GENERATOR {
     // Per atom: 1 for atoms of cyclic components that are not head-cycle-free.
     std::vector<uint8_t> nonHcfCyclicAtom_;
 };
+
+// Also counts the change in the look-ahead values; the counts run during
+// the whole search, since a look-ahead only resets them before it starts.
+// Defined here so that the propagation steps, which call it for every value
+// change, inline it.
+inline void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
+    assignment_->set(atom, value);
+    queue_.push(value, atom);
+    ++lookahead_.atomsAssigned;
+    if (value == MUST_BE_TRUE) {
+        const int32_t supports = supportCount_[atom];
+        ++lookahead_.mbtAdded;
+        lookahead_.mbtAdded2 += supports == 2;
+        lookahead_.mbtAdded3 += supports == 3;
+    } else if (isTrue(value)) {
+        lookahead_.cyclicAtomsTrue += nonHcfCyclicAtom_[atom];
+        if (value == TRUE_FROM_MBT) {
+            const int32_t supports = supportCount_[atom];
+            ++lookahead_.mbtSupported;
+            lookahead_.mbtSupported2 += supports == 2;
+            lookahead_.mbtSupported3 += supports == 3;
+        }
+    }
+}
 
 } // namespace qor

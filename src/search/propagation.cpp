@@ -33,28 +33,6 @@ std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
 
 } // namespace
 
-// Also counts the change in the look-ahead values; the counts run during
-// the whole search, since a look-ahead only resets them before it starts.
-void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
-    assignment_->set(atom, value);
-    queue_.push(value, atom);
-    ++lookahead_.atomsAssigned;
-    if (value == MUST_BE_TRUE) {
-        const int32_t supports = supportCount_[atom];
-        ++lookahead_.mbtAdded;
-        lookahead_.mbtAdded2 += supports == 2;
-        lookahead_.mbtAdded3 += supports == 3;
-    } else if (isTrue(value)) {
-        lookahead_.cyclicAtomsTrue += nonHcfCyclicAtom_[atom];
-        if (value == TRUE_FROM_MBT) {
-            const int32_t supports = supportCount_[atom];
-            ++lookahead_.mbtSupported;
-            lookahead_.mbtSupported2 += supports == 2;
-            lookahead_.mbtSupported3 += supports == 3;
-        }
-    }
-}
-
 void MODEL_GENERATOR::clearQueues() {
     queue_.clear();
     for (size_t i = componentQueueNext_; i < componentQueue_.size(); ++i)
@@ -111,28 +89,43 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
             return false;
         }
     }
-    for (uint32_t r : posBodyOccurrences_.of(atom)) {
-        if (!bodyBecameFalse(r)) return false;
+    const uint8_t lists = occursIn_[atom];
+    if (lists & IN_POS_BODY) {
+        for (uint32_t r : posBodyOccurrences_.of(atom)) {
+            if (!bodyBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom))
-        constraintSatisfied(c);
-    for (uint32_t w : weakPosOccurrences_.of(atom))
-        weakConstraintSatisfied(w);
-    for (uint32_t r : negBodyOccurrences_.of(atom)) {
-        if (!negatedBodyAtomBecameFalse(r)) return false;
+    if (lists & IN_CONSTRAINT_POS) {
+        for (uint32_t c : constraintPosOccurrences_.of(atom))
+            constraintSatisfied(c);
     }
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState != 0) continue;
-        setCounter(rule.undefHead, rule.undefHead - 1);
-        lookahead_.becameCritical += rule.undefHead == 0;
-        if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+    if (lists & IN_WEAK_POS) {
+        for (uint32_t w : weakPosOccurrences_.of(atom))
+            weakConstraintSatisfied(w);
     }
-    for (uint32_t c : constraintNegOccurrences_.of(atom)) {
-        if (!constraintStep(c, false)) return false;
+    if (lists & IN_NEG_BODY) {
+        for (uint32_t r : negBodyOccurrences_.of(atom)) {
+            if (!negatedBodyAtomBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t w : weakNegOccurrences_.of(atom)) {
-        if (!weakConstraintStep(w, false)) return false;
+    if (lists & IN_HEAD) {
+        for (uint32_t r : headOccurrences_.of(atom)) {
+            GROUND_RULE& rule = config_.rules[r];
+            if (rule.ruleState != 0) continue;
+            setCounter(rule.undefHead, rule.undefHead - 1);
+            lookahead_.becameCritical += rule.undefHead == 0;
+            if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+        }
+    }
+    if (lists & IN_CONSTRAINT_NEG) {
+        for (uint32_t c : constraintNegOccurrences_.of(atom)) {
+            if (!constraintStep(c, false)) return false;
+        }
+    }
+    if (lists & IN_WEAK_NEG) {
+        for (uint32_t w : weakNegOccurrences_.of(atom)) {
+            if (!weakConstraintStep(w, false)) return false;
+        }
     }
     return true;
 }
@@ -145,32 +138,47 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
             return false;
         }
     }
-    for (uint32_t r : negBodyOccurrences_.of(atom)) {
-        if (!bodyBecameFalse(r)) return false;
+    const uint8_t lists = occursIn_[atom];
+    if (lists & IN_NEG_BODY) {
+        for (uint32_t r : negBodyOccurrences_.of(atom)) {
+            if (!bodyBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t c : constraintNegOccurrences_.of(atom))
-        constraintSatisfied(c);
-    for (uint32_t w : weakNegOccurrences_.of(atom))
-        weakConstraintSatisfied(w);
+    if (lists & IN_CONSTRAINT_NEG) {
+        for (uint32_t c : constraintNegOccurrences_.of(atom))
+            constraintSatisfied(c);
+    }
+    if (lists & IN_WEAK_NEG) {
+        for (uint32_t w : weakNegOccurrences_.of(atom))
+            weakConstraintSatisfied(w);
+    }
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
     if (gusWatching_) gusWatchSourcesBlockedBy(atom);
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState != 0) continue;
-        setCounter(rule.mbtHead, rule.mbtHead + 1);
-        if (rule.undefPos == 0 && rule.undefNeg == 0 && !bodyBecameTrue(r)) return false;
+    if (lists & IN_HEAD) {
+        for (uint32_t r : headOccurrences_.of(atom)) {
+            GROUND_RULE& rule = config_.rules[r];
+            if (rule.ruleState != 0) continue;
+            setCounter(rule.mbtHead, rule.mbtHead + 1);
+            if (rule.undefPos == 0 && rule.undefNeg == 0 && !bodyBecameTrue(r)) return false;
+        }
     }
-    for (uint32_t r : posBodyOccurrences_.of(atom)) {
-        GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState != 0) continue;
-        setCounter(rule.mbtPos, rule.mbtPos + 1);
-        if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+    if (lists & IN_POS_BODY) {
+        for (uint32_t r : posBodyOccurrences_.of(atom)) {
+            GROUND_RULE& rule = config_.rules[r];
+            if (rule.ruleState != 0) continue;
+            setCounter(rule.mbtPos, rule.mbtPos + 1);
+            if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
+        }
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
-        if (!constraintStep(c, true)) return false;
+    if (lists & IN_CONSTRAINT_POS) {
+        for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+            if (!constraintStep(c, true)) return false;
+        }
     }
-    for (uint32_t w : weakPosOccurrences_.of(atom)) {
-        if (!weakConstraintStep(w, true)) return false;
+    if (lists & IN_WEAK_POS) {
+        for (uint32_t w : weakPosOccurrences_.of(atom)) {
+            if (!weakConstraintStep(w, true)) return false;
+        }
     }
     return true;
 }
@@ -190,25 +198,40 @@ bool MODEL_GENERATOR::onTrueFromMustBeTrue(GROUND_ATOM atom) {
 
 bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
     if (config_.hasAggregates && !isAggregate(atom) && !updateElements(atom, true)) return false;
-    for (uint32_t r : negBodyOccurrences_.of(atom)) {
-        if (!bodyBecameFalse(r)) return false;
+    const uint8_t lists = occursIn_[atom];
+    if (lists & IN_NEG_BODY) {
+        for (uint32_t r : negBodyOccurrences_.of(atom)) {
+            if (!bodyBecameFalse(r)) return false;
+        }
     }
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        if (!headAtomBecameTrue(r, atom)) return false;
+    if (lists & IN_HEAD) {
+        for (uint32_t r : headOccurrences_.of(atom)) {
+            if (!headAtomBecameTrue(r, atom)) return false;
+        }
     }
-    for (uint32_t c : constraintNegOccurrences_.of(atom))
-        constraintSatisfied(c);
-    for (uint32_t w : weakNegOccurrences_.of(atom))
-        weakConstraintSatisfied(w);
+    if (lists & IN_CONSTRAINT_NEG) {
+        for (uint32_t c : constraintNegOccurrences_.of(atom))
+            constraintSatisfied(c);
+    }
+    if (lists & IN_WEAK_NEG) {
+        for (uint32_t w : weakNegOccurrences_.of(atom))
+            weakConstraintSatisfied(w);
+    }
     if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
-    for (uint32_t r : posBodyOccurrences_.of(atom)) {
-        if (!positiveBodyAtomBecameTrue(r, false)) return false;
+    if (lists & IN_POS_BODY) {
+        for (uint32_t r : posBodyOccurrences_.of(atom)) {
+            if (!positiveBodyAtomBecameTrue(r, false)) return false;
+        }
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
-        if (!constraintStep(c, true)) return false;
+    if (lists & IN_CONSTRAINT_POS) {
+        for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+            if (!constraintStep(c, true)) return false;
+        }
     }
-    for (uint32_t w : weakPosOccurrences_.of(atom)) {
-        if (!weakConstraintStep(w, true)) return false;
+    if (lists & IN_WEAK_POS) {
+        for (uint32_t w : weakPosOccurrences_.of(atom)) {
+            if (!weakConstraintStep(w, true)) return false;
+        }
     }
     return true;
 }
@@ -423,9 +446,9 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
 }
 
 void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
-    GROUND_CONSTRAINT& constraint = config_.constraints[c];
-    if (constraint.satisfied) return;
-    setCounter(constraint.satisfied, 1);
+    CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+    if (counters.satisfied) return;
+    setCounter(counters.satisfied, 1);
     ++lookahead_.rulesSatisfied;
     ++lookahead_.criticalSatisfied;
 }
@@ -434,16 +457,16 @@ void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
 // literal left it must become false (not in well-founded mode), with none
 // the constraint is violated.
 bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
-    GROUND_CONSTRAINT& constraint = config_.constraints[c];
-    if (constraint.satisfied) return true;
+    CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+    if (counters.satisfied) return true;
     if (positiveLiteral) {
-        setCounter(constraint.undefPos, constraint.undefPos - 1);
+        setCounter(counters.undefPos, counters.undefPos - 1);
     } else {
-        setCounter(constraint.undefNeg, constraint.undefNeg - 1);
+        setCounter(counters.undefNeg, counters.undefNeg - 1);
     }
-    const int32_t open = constraint.undefPos + constraint.undefNeg;
+    const int32_t open = counters.undefPos + counters.undefNeg;
     if (open == 0) return false;
-    if (open == 1 && !wfMode_) forceLastLiteral(constraint.body, constraint.undefPos == 0);
+    if (open == 1 && !wfMode_) forceLastConstraintLiteral(c, counters.undefPos == 0);
     return true;
 }
 
@@ -453,6 +476,18 @@ void MODEL_GENERATOR::forceLastLiteral(const GROUND_BODY& body, bool negative) {
     for (GROUND_LITERAL literal : body.literals) {
         if (literal.negative == negative && value(literal.atom) == UNDEFINED) {
             assign(literal.atom, negative ? MUST_BE_TRUE : FALSE);
+            return;
+        }
+    }
+}
+
+// The same over the flat literals of a constraint.
+void MODEL_GENERATOR::forceLastConstraintLiteral(uint32_t c, bool negative) {
+    const uint32_t sign = negative ? 1 : 0;
+    for (uint32_t i = constraintStart_[c]; i < constraintStart_[c + 1]; ++i) {
+        const uint32_t literal = constraintLiterals_[i];
+        if ((literal & 1) == sign && value(literal >> 1) == UNDEFINED) {
+            assign(literal >> 1, negative ? MUST_BE_TRUE : FALSE);
             return;
         }
     }
@@ -483,15 +518,15 @@ bool MODEL_GENERATOR::initialPropagation() {
             return false;
         }
     }
-    for (uint32_t c = 0; !wfMode_ && c < config_.constraints.size(); ++c) {
-        const GROUND_CONSTRAINT& constraint = config_.constraints[c];
-        if (constraint.satisfied) continue;
-        const int32_t open = constraint.undefPos + constraint.undefNeg;
+    for (uint32_t c = 0; !wfMode_ && c < constraintCounters_.size(); ++c) {
+        const CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+        if (counters.satisfied) continue;
+        const int32_t open = counters.undefPos + counters.undefNeg;
         if (open == 0) {
             clearQueues();
             return false;
         }
-        if (open == 1) forceLastLiteral(constraint.body, constraint.undefPos == 0);
+        if (open == 1) forceLastConstraintLiteral(c, counters.undefPos == 0);
     }
     for (uint32_t w = 0; !wfMode_ && w < config_.weakConstraints.size(); ++w)
         forcingTest(w);

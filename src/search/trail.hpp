@@ -1,9 +1,11 @@
 // TRAIL: an undo log of (address, previous value) pairs with level markers,
 // the way the search takes back changes of working fields and counters
 // without copying them. The owner of the fields keeps them at stable
-// addresses for as long as entries refer to them.
+// addresses for as long as entries refer to them. Entries live in one
+// buffer that only grows, so that logging a change is a store and a bump.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,32 +13,38 @@ namespace qor {
 
 template <typename FIELD> class TRAIL {
   public:
+    TRAIL() = default;
+    // The log points into its own buffer.
+    TRAIL(const TRAIL&) = delete;
+    TRAIL& operator=(const TRAIL&) = delete;
+
     // Logs the current value of `field` before a change at recursion level
     // `level`. The first change at a level pushes the markers of every level
     // since the last marked one, so that each level's changes sit above its
     // own marker.
     void save(FIELD* field, int32_t level) {
-        if (lastMarked_ < level) {
-            for (int32_t k = lastMarked_ + 1; k <= level; ++k)
-                entries_.push_back({nullptr, k});
-            lastMarked_ = level;
-        }
-        entries_.push_back({field, static_cast<int32_t>(*field)});
+        if (lastMarked_ < level) [[unlikely]]
+            markLevels(level);
+        if (top_ == limit_) [[unlikely]]
+            grow();
+        *top_++ = {field, static_cast<int32_t>(*field)};
     }
 
     // Restores every change made above `level`. A trail with no change above
     // `level` holds no marker above it and keeps its state.
     void backtrack(int32_t level) {
         if (lastMarked_ <= level) return;
-        while (!entries_.empty()) {
-            const ENTRY entry = entries_.back();
-            entries_.pop_back();
+        ENTRY* const bottom = buffer_.data();
+        ENTRY* top = top_;
+        while (top != bottom) {
+            const ENTRY entry = *--top;
             if (entry.field) {
                 *entry.field = static_cast<FIELD>(entry.previous);
             } else if (entry.previous == level + 1) {
                 break;
             }
         }
+        top_ = top;
         lastMarked_ = level;
     }
 
@@ -48,7 +56,25 @@ template <typename FIELD> class TRAIL {
         FIELD* field;     // null for a level marker
         int32_t previous; // the old value, or the level of a marker
     };
-    std::vector<ENTRY> entries_;
+
+    // Kept out of line so that the inlined save() stays a few instructions.
+    [[gnu::noinline]] void markLevels(int32_t level) {
+        for (int32_t k = lastMarked_ + 1; k <= level; ++k) {
+            if (top_ == limit_) grow();
+            *top_++ = {nullptr, k};
+        }
+        lastMarked_ = level;
+    }
+    [[gnu::noinline]] void grow() {
+        const size_t used = static_cast<size_t>(top_ - buffer_.data());
+        buffer_.resize(buffer_.empty() ? 1024 : 2 * buffer_.size());
+        top_ = buffer_.data() + used;
+        limit_ = buffer_.data() + buffer_.size();
+    }
+
+    std::vector<ENTRY> buffer_; // the entries below top_ are the log
+    ENTRY* top_ = nullptr;
+    ENTRY* limit_ = nullptr;
     int32_t lastMarked_ = -1;
 };
 

@@ -196,8 +196,10 @@ class LookaheadTest : public SearchTest {
             << generator->supportedTrueAtoms().size() << '|';
         for (const GROUND_RULE& r : groundProgram.rules)
             out << counters(r) << ',';
-        for (const GROUND_CONSTRAINT& c : groundProgram.constraints)
+        for (uint32_t i = 0; i < groundProgram.constraints.size(); ++i) {
+            const CONSTRAINT_COUNTERS& c = generator->constraintCounters(i);
             out << c.satisfied << c.undefPos << c.undefNeg << ',';
+        }
         return out.str();
     }
 };

@@ -46,13 +46,13 @@ TEST_F(PropagationTest, ConstraintForcesTheLastLiteralAndChoicePointsUndoIt) {
     ASSERT_TRUE(generator->propagate());
     EXPECT_EQ(values({"a", "b", "c", "d"}), "a=T b=F c=F d=T");
     // b was forced false when a's literal left it the last open one.
-    EXPECT_EQ(groundProgram.constraints[0].undefPos, 1);
-    EXPECT_EQ(groundProgram.constraints[0].satisfied, 1);
+    EXPECT_EQ(generator->constraintCounters(0).undefPos, 1);
+    EXPECT_EQ(generator->constraintCounters(0).satisfied, 1);
     generator->closeChoicePoint();
     EXPECT_EQ(values({"a", "b", "c", "d"}), "a=U b=U c=U d=U");
     EXPECT_EQ(counters(rule("b v d")), before);
-    EXPECT_EQ(groundProgram.constraints[0].undefPos, 2);
-    EXPECT_EQ(groundProgram.constraints[0].satisfied, 0);
+    EXPECT_EQ(generator->constraintCounters(0).undefPos, 2);
+    EXPECT_EQ(generator->constraintCounters(0).satisfied, 0);
     EXPECT_EQ(generator->supportCount(atom("c")), 1);
 
     generator->openChoicePoint();
