@@ -193,5 +193,57 @@ TEST(SatEngine, AgreesWithBacktrackingOnRandomClauseSets) {
     }
 }
 
+// Sequences of near-copies: each set drops, replaces or adds a clause of
+// the previous one. An engine that carries what it learnt about one set over
+// to the next must notice when a clause it relied on has gone: a refuted set
+// minus one clause may have models. One engine answers every set.
+TEST(SatEngine, NearCopiesOfEarlierSetsAreDecidedOnTheirOwn) {
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        std::mt19937 random(5);
+        SAT_ENGINE engine(setup.quickConflicts);
+        int flips = 0;
+        bool last = false;
+        std::vector<Clause> clauses;
+        int variables = 0;
+        auto randomClause = [&] {
+            Clause clause;
+            const int length = 2 + static_cast<int>(random() % 2);
+            for (int i = 0; i < length; ++i) {
+                const int v = 1 + static_cast<int>(random() % variables);
+                clause.push_back(random() % 2 ? v : -v);
+            }
+            return clause;
+        };
+        for (int round = 0; round < 4000; ++round) {
+            if (round % 200 == 0) {
+                variables = 4 + static_cast<int>(random() % 12);
+                clauses.clear();
+                while (static_cast<int>(clauses.size()) < 3 * variables)
+                    clauses.push_back(randomClause());
+                last = true;
+            }
+            // Towards the boundary: a refuted set loses or changes a clause,
+            // a satisfiable one gains one (or changes one).
+            const unsigned step = random() % 4;
+            if (!last || step == 0) {
+                if (step % 2 == 0 && !clauses.empty()) {
+                    clauses.erase(clauses.begin() + random() % clauses.size());
+                } else if (!clauses.empty()) {
+                    clauses[random() % clauses.size()] = randomClause();
+                }
+            } else {
+                clauses.push_back(randomClause());
+            }
+            const bool expected = oracleSatisfiable(clauses, variables);
+            ASSERT_EQ(engineSatisfiable(engine, clauses), expected)
+                << "round " << round << ", " << setup.name;
+            flips += round > 0 && expected != last;
+            last = expected;
+        }
+        // The sequences must cross between the two answers many times.
+        EXPECT_GT(flips, 200) << setup.name;
+    }
+}
+
 } // namespace
 } // namespace qor
