@@ -9,32 +9,21 @@
 
 namespace qor {
 
-bool MODEL_CHECKER::clauseOf(const GROUND_RULE& rule) {
+bool MODEL_CHECKER::clauseOf(const CHECK_RULES& rules, uint32_t id) {
+    // The founded pass checked the body and the head atoms; of those only
+    // the membership of the head atoms in X may have changed since.
+    for (GROUND_ATOM atom : rules.head(id)) {
+        if (isTrueOrMustBeTrue(values_[atom]) && !inX_[atom])
+            return false; // founded, so never in U: the rule holds
+    }
     bodyInX_.clear();
-    if (rule.body) {
-        for (const GROUND_LITERAL& literal : rule.body->literals) {
-            const TruthValue value = values_[literal.atom];
-            if (literal.negative) {
-                if (isTrueOrMustBeTrue(value)) return false;
-                continue;
-            }
-            // A rule with a body atom in its own head never supports it.
-            if (value == FALSE ||
-                std::find(rule.head.begin(), rule.head.end(), literal.atom) != rule.head.end())
-                return false;
-            if (inX_[literal.atom]) bodyInX_.push_back(literal.atom);
-        }
+    for (GROUND_ATOM atom : rules.positiveBody(id)) {
+        if (inX_[atom]) bodyInX_.push_back(atom);
     }
-    bool trueHead = false;
-    for (GROUND_ATOM atom : rule.head) {
-        if (!isTrueOrMustBeTrue(values_[atom])) continue;
-        if (!inX_[atom]) return false; // founded, so never in U: the rule holds
-        trueHead = true;
-    }
-    return trueHead;
+    return true;
 }
 
-bool MODEL_CHECKER::unfoundedSetExists(std::span<const GROUND_RULE* const> rules) {
+bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
     ruleClauses_.clear();
     constraintClauses_.clear();
@@ -45,13 +34,13 @@ bool MODEL_CHECKER::unfoundedSetExists(std::span<const GROUND_RULE* const> rules
     ruleClauses_.closeClause();
 
     bool ruleClause = false;
-    for (const GROUND_RULE* rule : rules) {
-        if (!clauseOf(*rule)) continue;
+    for (uint32_t id : clauseRules_) {
+        if (!clauseOf(rules, id)) continue;
         ruleClause = true;
         CLAUSE_SET& clauses = bodyInX_.empty() ? constraintClauses_ : ruleClauses_;
         for (GROUND_ATOM atom : bodyInX_)
             clauses.addPositive(atom);
-        for (GROUND_ATOM atom : rule->head) {
+        for (GROUND_ATOM atom : rules.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) clauses.addNegative(atom);
         }
         clauses.closeClause();

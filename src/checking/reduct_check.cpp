@@ -15,14 +15,14 @@ bool MODEL_CHECKER::checkReduct() {
     for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
         if (isCandidate(atom)) addToX(atom);
     }
-    foundedPass(allRules_);
+    foundedPass(checkRules_, allRuleIds_, true);
     const uint32_t remaining = xCount_;
 
     reductRules_.clear();
-    for (const GROUND_RULE& rule : rules_) {
-        if (!clauseOf(rule)) continue;
+    for (uint32_t id : clauseRules_) {
+        if (!clauseOf(checkRules_, id)) continue;
         GROUND_RULE& reduced = reductRules_.emplace_back();
-        for (GROUND_ATOM atom : rule.head) {
+        for (GROUND_ATOM atom : checkRules_.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) reduced.head.push_back(atom);
         }
         if (bodyInX_.empty()) continue;
@@ -36,8 +36,11 @@ bool MODEL_CHECKER::checkReduct() {
 
     std::vector<const GROUND_RULE*> pointers;
     pointers.reserve(reductRules_.size());
-    for (const GROUND_RULE& rule : reductRules_)
+    reductCheckRules_.clear();
+    for (const GROUND_RULE& rule : reductRules_) {
         pointers.push_back(&rule);
+        reductCheckRules_.add(rule);
+    }
     const DEPGRAPH reduct(std::move(pointers), {}, 0);
     // Without a head cycle, the atoms left by the pre-pass are unfounded.
     if (reduct.isHCF()) return false;
@@ -47,12 +50,9 @@ bool MODEL_CHECKER::checkReduct() {
         for (GROUND_ATOM atom : reduct.members(c))
             addToX(atom);
         covered += xCount_;
-        ruleList_.clear();
-        for (uint32_t rule : reduct.rules(c))
-            ruleList_.push_back(&reduct.groundRule(rule));
-        foundedPass(ruleList_);
+        foundedPass(reductCheckRules_, reduct.rules(c), true);
         bool passed = xCount_ == 0;
-        if (!passed && !reduct.hcf(c)) passed = !unfoundedSetExists(ruleList_);
+        if (!passed && !reduct.hcf(c)) passed = !unfoundedSetExists(reductCheckRules_);
         clearX();
         if (!passed) return false;
     }
