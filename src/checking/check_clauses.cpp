@@ -9,16 +9,12 @@
 
 namespace qor {
 
-bool MODEL_CHECKER::clauseOf(const CHECK_RULES& rules, uint32_t id) {
+bool MODEL_CHECKER::yieldsClause(const CHECK_RULES& rules, uint32_t id) const {
     // The founded pass checked the body and the head atoms; of those only
     // the membership of the head atoms in X may have changed since.
     for (GROUND_ATOM atom : rules.head(id)) {
         if (isTrueOrMustBeTrue(values_[atom]) && !inX_[atom])
             return false; // founded, so never in U: the rule holds
-    }
-    bodyInX_.clear();
-    for (GROUND_ATOM atom : rules.positiveBody(id)) {
-        if (inX_[atom]) bodyInX_.push_back(atom);
     }
     return true;
 }
@@ -35,11 +31,17 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
 
     bool ruleClause = false;
     for (uint32_t id : clauseRules_) {
-        if (!clauseOf(rules, id)) continue;
+        if (!yieldsClause(rules, id)) continue;
         ruleClause = true;
-        CLAUSE_SET& clauses = bodyInX_.empty() ? constraintClauses_ : ruleClauses_;
-        for (GROUND_ATOM atom : bodyInX_)
-            clauses.addPositive(atom);
+        // The positive body atoms in X go straight into the rule-like set;
+        // a rule without any yields a constraint-like clause instead.
+        uint32_t positives = 0;
+        for (GROUND_ATOM atom : rules.positiveBody(id)) {
+            if (!inX_[atom]) continue;
+            ruleClauses_.addPositive(atom);
+            ++positives;
+        }
+        CLAUSE_SET& clauses = positives == 0 ? constraintClauses_ : ruleClauses_;
         for (GROUND_ATOM atom : rules.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) clauses.addNegative(atom);
         }

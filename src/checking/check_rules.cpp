@@ -7,6 +7,8 @@ namespace qor {
 void CHECK_RULES::clear() {
     atoms_.clear();
     rules_.clear();
+    occurrenceStart_.clear();
+    occurrences_.clear();
 }
 
 void CHECK_RULES::add(const GROUND_RULE& rule) {
@@ -30,6 +32,26 @@ void CHECK_RULES::add(const GROUND_RULE& rule) {
     }
     r.end = static_cast<uint32_t>(atoms_.size());
     rules_.push_back(r);
+}
+
+void CHECK_RULES::index() {
+    // Counting sort of the positive body occurrences by atom.
+    GROUND_ATOM atoms = 0;
+    for (GROUND_ATOM atom : atoms_)
+        atoms = std::max(atoms, atom + 1);
+    occurrenceStart_.assign(atoms + size_t{1}, 0);
+    for (uint32_t rule = 0; rule < size(); ++rule) {
+        for (GROUND_ATOM atom : positiveBody(rule))
+            ++occurrenceStart_[atom + 1];
+    }
+    for (size_t i = 1; i < occurrenceStart_.size(); ++i)
+        occurrenceStart_[i] += occurrenceStart_[i - 1];
+    occurrences_.resize(occurrenceStart_.back());
+    std::vector<uint32_t> filled(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
+    for (uint32_t rule = 0; rule < size(); ++rule) {
+        for (GROUND_ATOM atom : positiveBody(rule))
+            occurrences_[filled[atom]++] = rule;
+    }
 }
 
 } // namespace qor

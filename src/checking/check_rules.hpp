@@ -17,6 +17,8 @@ class CHECK_RULES {
   public:
     void clear();
     void add(const GROUND_RULE& rule); // as the next rule
+    // Builds the occurrence lists; called after the last add.
+    void index();
 
     uint32_t size() const { return static_cast<uint32_t>(rules_.size()); }
     std::span<const GROUND_ATOM> head(uint32_t rule) const {
@@ -34,6 +36,13 @@ class CHECK_RULES {
     // Whether a positive body atom is also a head atom: such a rule never
     // supports its head atoms in an unfounded set.
     bool bodyMeetsHead(uint32_t rule) const { return rules_[rule].bodyMeetsHead; }
+    // The rules with `atom` in their positive body, once per occurrence, in
+    // rule order (empty for atoms beyond those of the rules).
+    std::span<const uint32_t> positiveOccurrences(GROUND_ATOM atom) const {
+        if (atom + size_t{1} >= occurrenceStart_.size()) return {};
+        return {occurrences_.data() + occurrenceStart_[atom],
+                occurrenceStart_[atom + 1] - occurrenceStart_[atom]};
+    }
 
   private:
     // Offsets into atoms_: head atoms, positive body atoms, negated body
@@ -47,6 +56,8 @@ class CHECK_RULES {
     };
     std::vector<GROUND_ATOM> atoms_;
     std::vector<RULE> rules_;
+    std::vector<uint32_t> occurrenceStart_; // per atom, into occurrences_
+    std::vector<uint32_t> occurrences_;     // rules, grouped by positive body atom
 };
 
 } // namespace qor

@@ -4,31 +4,55 @@
 // must-be-true) head atom is the atom. Removing an atom can found further
 // atoms; the pass stops at the fixpoint, which is unique, so instead of
 // repeated sweeps over the rules each rule counts its positive body
-// occurrences still in X and fires when the count reaches zero. The same
-// sweep picks out the rules that may yield a check clause, so that building
-// the clauses afterwards visits only those.
+// occurrences still in X and fires when the count reaches zero; a founded
+// atom finds the rules to count down through the occurrence lists of the
+// rules, which the check does not have to build. The same sweep picks out
+// the rules that may yield a check clause, so that building the clauses
+// afterwards visits only those.
 #include "checking/model_checker.hpp"
+
+#include <algorithm>
 
 namespace qor {
 
-namespace {
-
-constexpr uint32_t NO_LINK = UINT32_MAX;
-
-} // namespace
-
 void MODEL_CHECKER::foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids,
                                 bool found) {
-    if (firstWaiting_.size() < values_.size()) firstWaiting_.resize(values_.size(), NO_LINK);
     if (waitingCount_.size() < rules.size()) {
         waitingCount_.resize(rules.size());
         waitingHead_.resize(rules.size());
+        waitingStamp_.resize(rules.size(), 0);
     }
-    waitingLinks_.clear();
+    // A fresh stamp marks the rules waiting in this pass; on wrap-around
+    // the old stamps must not match by accident.
+    if (++stamp_ == 0) {
+        std::fill(waitingStamp_.begin(), waitingStamp_.end(), 0);
+        stamp_ = 1;
+    }
     founded_.clear();
     clauseRules_.clear();
     const TruthValue* values = values_.data();
     const uint8_t* inX = inX_.data();
+    // Founds `atom` and, at once, everything that follows: a rule swept
+    // later counts only the atoms still in X, so it must not be counted
+    // down for an atom founded before it was swept.
+    auto foundAtom = [&](GROUND_ATOM atom) {
+        inX_[atom] = 0;
+        --xCount_;
+        founded_.push_back(atom);
+        while (!founded_.empty()) {
+            const GROUND_ATOM next = founded_.back();
+            founded_.pop_back();
+            for (uint32_t id : rules.positiveOccurrences(next)) {
+                if (waitingStamp_[id] != stamp_ || --waitingCount_[id] > 0) continue;
+                // The rule's head atom may have been founded meanwhile.
+                const GROUND_ATOM head = waitingHead_[id];
+                if (!inX_[head]) continue;
+                inX_[head] = 0;
+                --xCount_;
+                founded_.push_back(head);
+            }
+        }
+    };
 
     for (uint32_t id : ids) {
         // A rule matters only when it has a true head atom and all its true
@@ -53,50 +77,26 @@ void MODEL_CHECKER::foundedPass(const CHECK_RULES& rules, std::span<const uint32
             }
         }
         if (bodyFalse) continue;
+        uint32_t waiting = 0;
         for (GROUND_ATOM atom : rules.positiveBody(id)) {
             if (values[atom] == FALSE) {
                 bodyFalse = true;
                 break;
             }
+            waiting += inX[atom];
         }
         if (bodyFalse) continue;
         if (!rules.bodyMeetsHead(id)) clauseRules_.push_back(id);
         if (!found || trueHeads > 1) continue;
-        uint32_t waiting = 0;
-        for (GROUND_ATOM atom : rules.positiveBody(id)) {
-            if (!inX[atom]) continue;
-            waitingLinks_.push_back(id);
-            waitingLinks_.push_back(firstWaiting_[atom]);
-            firstWaiting_[atom] = static_cast<uint32_t>(waitingLinks_.size() - 2);
-            ++waiting;
-        }
         if (waiting == 0) {
             // Its head atom is still in X: a rule founds it only from here on.
-            inX_[trueHead] = 0;
-            --xCount_;
-            founded_.push_back(trueHead);
+            foundAtom(trueHead);
         } else {
             waitingCount_[id] = waiting;
             waitingHead_[id] = trueHead;
+            waitingStamp_[id] = stamp_;
         }
     }
-
-    while (!founded_.empty()) {
-        const GROUND_ATOM atom = founded_.back();
-        founded_.pop_back();
-        for (uint32_t link = firstWaiting_[atom]; link != NO_LINK; link = waitingLinks_[link + 1]) {
-            const uint32_t id = waitingLinks_[link];
-            if (--waitingCount_[id] > 0) continue;
-            // The rule's head atom may have been founded meanwhile.
-            const GROUND_ATOM head = waitingHead_[id];
-            if (!inX_[head]) continue;
-            inX_[head] = 0;
-            --xCount_;
-            founded_.push_back(head);
-        }
-    }
-    for (GROUND_ATOM atom : xAtoms_)
-        firstWaiting_[atom] = NO_LINK;
 }
 
 } // namespace qor

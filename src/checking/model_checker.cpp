@@ -39,6 +39,7 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
             allRuleIds_.push_back(checkRules_.size());
             checkRules_.add(rule);
         }
+        checkRules_.index();
         aggregateAtom_.clear();
     }
     // The atom table is frozen, but an atom of the values may be new to a copy.

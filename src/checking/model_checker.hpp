@@ -78,9 +78,8 @@ class MODEL_CHECKER {
     // decides whether an unfounded set exists among X (check_clauses.cpp).
     bool unfoundedSetExists(const CHECK_RULES& rules);
     // Whether rule `id` of clauseRules_ yields a check clause for X as it is
-    // now; if so, its positive body atoms in X are left in bodyInX_
-    // (check_clauses.cpp).
-    bool clauseOf(const CHECK_RULES& rules, uint32_t id);
+    // now (check_clauses.cpp).
+    bool yieldsClause(const CHECK_RULES& rules, uint32_t id) const;
     // The satisfiability test of the clauses built, timed; true when satisfiable.
     bool runSatisfiabilityTest();
 
@@ -108,14 +107,13 @@ class MODEL_CHECKER {
     uint32_t xCount_ = 0;
     std::vector<uint32_t> clauseRules_; // filled by foundedPass
     // Founded pass: per rule waiting to found its single true head atom, the
-    // atom and the positive body occurrences still in X; per atom of X, a
-    // chain of (rule, next) links in waitingLinks_.
+    // atom and the positive body occurrences still in X; a rule waits in
+    // the pass whose number stamp_ its stamp holds.
     std::vector<GROUND_ATOM> waitingHead_;
     std::vector<uint32_t> waitingCount_;
-    std::vector<uint32_t> firstWaiting_; // per atom, index into waitingLinks_ or UINT32_MAX
-    std::vector<uint32_t> waitingLinks_; // pairs: rule, next link
-    std::vector<GROUND_ATOM> founded_;   // atoms removed from X, still to be propagated
-    std::vector<GROUND_ATOM> bodyInX_;   // of the last rule clauseOf accepted
+    std::vector<uint32_t> waitingStamp_;
+    uint32_t stamp_ = 0;
+    std::vector<GROUND_ATOM> founded_; // atoms removed from X, still to be propagated
     CLAUSE_SET ruleClauses_;
     CLAUSE_SET constraintClauses_;
     std::vector<GROUND_RULE> reductRules_; // the reduced program of method 5

@@ -20,16 +20,18 @@ bool MODEL_CHECKER::checkReduct() {
 
     reductRules_.clear();
     for (uint32_t id : clauseRules_) {
-        if (!clauseOf(checkRules_, id)) continue;
+        if (!yieldsClause(checkRules_, id)) continue;
         GROUND_RULE& reduced = reductRules_.emplace_back();
         for (GROUND_ATOM atom : checkRules_.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) reduced.head.push_back(atom);
         }
-        if (bodyInX_.empty()) continue;
-        reduced.body = std::make_unique<GROUND_BODY>();
-        for (GROUND_ATOM atom : bodyInX_)
-            reduced.body->literals.push_back(GROUND_LITERAL{atom, false});
-        reduced.body->computeFirstNegative();
+        GROUND_BODY body;
+        for (GROUND_ATOM atom : checkRules_.positiveBody(id)) {
+            if (inX_[atom]) body.literals.push_back(GROUND_LITERAL{atom, false});
+        }
+        if (body.literals.empty()) continue;
+        body.computeFirstNegative();
+        reduced.body = std::make_unique<GROUND_BODY>(std::move(body));
     }
     clearX();
     if (reductRules_.empty()) return remaining == 0;
@@ -41,6 +43,7 @@ bool MODEL_CHECKER::checkReduct() {
         pointers.push_back(&rule);
         reductCheckRules_.add(rule);
     }
+    reductCheckRules_.index();
     const DEPGRAPH reduct(std::move(pointers), {}, 0);
     // Without a head cycle, the atoms left by the pre-pass are unfounded.
     if (reduct.isHCF()) return false;
