@@ -134,6 +134,7 @@ class SAT_ENGINE {
     // polarities) weight_; the next literal to branch on in that order.
     void orderForQuickSearch();
     uint32_t quickBranchLiteral() const;
+    bool hasActiveOccurrence(uint32_t literal) const;
 
     // Choice of the branching variable (sat_lookahead.cpp). False when the
     // current branch turned out to be inconsistent.
