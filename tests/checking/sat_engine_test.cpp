@@ -112,12 +112,22 @@ TEST(SatEngine, SmallClauseSets) {
          true},
         {"tautology and duplicate literals", 2, {{1, -1}, {2, 2}, {-2, -2, 1}}, true},
         {"pure literal satisfies everything", 3, {{1, 2}, {1, -3}, {1, 3, -2}}, true},
+        {"pure literal needed for the model", 2, {{1, 2}, {1, -2}}, true},
+        {"literal pure only once a decision is made",
+         4,
+         {{1, 2}, {-1, 3}, {-1, 4}, {-3, -4, 2}, {2, 3, 4}, {-2, 3, 1}},
+         true},
     };
+    // One engine for all cases, which may answer from what it kept, and a
+    // fresh engine per case, which has to search.
     for (const EngineSetup& setup : ENGINE_SETUPS) {
-        SAT_ENGINE engine(setup.quickConflicts);
+        SAT_ENGINE shared(setup.quickConflicts);
         for (const Case& c : cases) {
-            EXPECT_EQ(engineSatisfiable(engine, c.clauses), c.satisfiable)
+            SAT_ENGINE fresh(setup.quickConflicts);
+            EXPECT_EQ(engineSatisfiable(shared, c.clauses), c.satisfiable)
                 << c.name << ", " << setup.name;
+            EXPECT_EQ(engineSatisfiable(fresh, c.clauses), c.satisfiable)
+                << c.name << ", fresh, " << setup.name;
             EXPECT_EQ(oracleSatisfiable(c.clauses, c.variables), c.satisfiable) << c.name;
         }
     }
