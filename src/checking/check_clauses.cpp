@@ -9,12 +9,21 @@
 
 namespace qor {
 
-bool MODEL_CHECKER::yieldsClause(const CHECK_RULES& rules, uint32_t id) const {
-    // The founded pass checked the body and the head atoms; of those only
-    // the membership of the head atoms in X may have changed since.
+bool MODEL_CHECKER::yieldsClause(const CHECK_RULES& rules, uint32_t entry) const {
+    const uint32_t id = entry & ~BODY_UNCHECKED;
+    // The founded pass checked the head atoms, and the body unless the
+    // entry says otherwise; of the head atoms only their membership in X
+    // may have changed since.
     for (GROUND_ATOM atom : rules.head(id)) {
         if (isTrueOrMustBeTrue(values_[atom]) && !inX_[atom])
             return false; // founded, so never in U: the rule holds
+    }
+    if (!(entry & BODY_UNCHECKED)) return true;
+    for (GROUND_ATOM atom : rules.negativeBody(id)) {
+        if (isTrueOrMustBeTrue(values_[atom])) return false;
+    }
+    for (GROUND_ATOM atom : rules.positiveBody(id)) {
+        if (values_[atom] == FALSE) return false;
     }
     return true;
 }
@@ -30,8 +39,9 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
     ruleClauses_.closeClause();
 
     bool ruleClause = false;
-    for (uint32_t id : clauseRules_) {
-        if (!yieldsClause(rules, id)) continue;
+    for (uint32_t entry : clauseRules_) {
+        if (!yieldsClause(rules, entry)) continue;
+        const uint32_t id = entry & ~BODY_UNCHECKED;
         ruleClause = true;
         // The positive body atoms in X go straight into the rule-like set;
         // a rule without any yields a constraint-like clause instead.

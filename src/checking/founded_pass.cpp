@@ -58,17 +58,30 @@ void MODEL_CHECKER::foundedPass(const CHECK_RULES& rules, std::span<const uint32
         // A rule matters only when it has a true head atom and all its true
         // head atoms are in X: otherwise it neither founds an atom of X (it
         // has two true head atoms, or its one is founded already) nor
-        // yields a clause.
-        uint32_t trueHeads = 0;
+        // yields a clause. The scan stops at a second true head atom: such
+        // a rule founds nothing, and whether it yields a clause is only
+        // asked if clauses are built after all, which then looks at all its
+        // atoms.
         GROUND_ATOM trueHead = NO_GROUND_ATOM;
-        bool headsInX = true;
+        bool skip = false;
+        bool severalTrueHeads = false;
         for (GROUND_ATOM atom : rules.head(id)) {
             if (!isTrueOrMustBeTrue(values[atom])) continue;
-            ++trueHeads;
+            if (!inX[atom]) {
+                skip = true;
+                break;
+            }
+            if (trueHead != NO_GROUND_ATOM) {
+                severalTrueHeads = true;
+                break;
+            }
             trueHead = atom;
-            headsInX = headsInX && inX[atom];
         }
-        if (trueHeads == 0 || !headsInX) continue;
+        if (skip || trueHead == NO_GROUND_ATOM) continue;
+        if (severalTrueHeads || !found) {
+            if (!rules.bodyMeetsHead(id)) clauseRules_.push_back(id | BODY_UNCHECKED);
+            continue;
+        }
         bool bodyFalse = false;
         for (GROUND_ATOM atom : rules.negativeBody(id)) {
             if (isTrueOrMustBeTrue(values[atom])) {
@@ -87,7 +100,6 @@ void MODEL_CHECKER::foundedPass(const CHECK_RULES& rules, std::span<const uint32
         }
         if (bodyFalse) continue;
         if (!rules.bodyMeetsHead(id)) clauseRules_.push_back(id);
-        if (!found || trueHeads > 1) continue;
         if (waiting == 0) {
             // Its head atom is still in X: a rule founds it only from here on.
             foundAtom(trueHead);

@@ -69,17 +69,17 @@ class MODEL_CHECKER {
     void clearX();
 
     // One pass over the rules `ids` of `rules` (founded_pass.cpp): lists in
-    // clauseRules_ the rules that may yield a check clause (body not false,
-    // no positive body atom in the head, some true head atom, all of them
-    // in X) and, when `found` is set, removes from X every atom the rules
-    // found.
+    // clauseRules_ the rules that may yield a check clause (no positive
+    // body atom in the head, some true head atom, all of them in X, and a
+    // body that is not false, where the entry does not carry BODY_UNCHECKED)
+    // and, when `found` is set, removes from X every atom the rules found.
     void foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids, bool found);
     // Builds the check clauses of the rules in clauseRules_ for X and
     // decides whether an unfounded set exists among X (check_clauses.cpp).
     bool unfoundedSetExists(const CHECK_RULES& rules);
-    // Whether rule `id` of clauseRules_ yields a check clause for X as it is
-    // now (check_clauses.cpp).
-    bool yieldsClause(const CHECK_RULES& rules, uint32_t id) const;
+    // Whether the rule of an entry of clauseRules_ yields a check clause
+    // for X as it is now (check_clauses.cpp).
+    bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
     // The satisfiability test of the clauses built, timed; true when satisfiable.
     bool runSatisfiabilityTest();
 
@@ -106,6 +106,8 @@ class MODEL_CHECKER {
     std::vector<GROUND_ATOM> xAtoms_;
     uint32_t xCount_ = 0;
     std::vector<uint32_t> clauseRules_; // filled by foundedPass
+    // Entry bit of clauseRules_: the pass left the rule's body unchecked.
+    static constexpr uint32_t BODY_UNCHECKED = uint32_t{1} << 31;
     // Founded pass: per rule waiting to found its single true head atom, the
     // atom and the positive body occurrences still in X; a rule waits in
     // the pass whose number stamp_ its stamp holds.

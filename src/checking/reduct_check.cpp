@@ -19,8 +19,9 @@ bool MODEL_CHECKER::checkReduct() {
     const uint32_t remaining = xCount_;
 
     reductRules_.clear();
-    for (uint32_t id : clauseRules_) {
-        if (!yieldsClause(checkRules_, id)) continue;
+    for (uint32_t entry : clauseRules_) {
+        if (!yieldsClause(checkRules_, entry)) continue;
+        const uint32_t id = entry & ~BODY_UNCHECKED;
         GROUND_RULE& reduced = reductRules_.emplace_back();
         for (GROUND_ATOM atom : checkRules_.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) reduced.head.push_back(atom);
