@@ -35,22 +35,23 @@ void CHECK_RULES::add(const GROUND_RULE& rule) {
 }
 
 void CHECK_RULES::index() {
-    // Counting sort of the positive body occurrences by atom.
+    // Counting sort of the positive body occurrences by atom, without a
+    // scratch array: the counts become the ends of the lists, and placing
+    // the occurrences from the last rule down turns them into the starts.
     GROUND_ATOM atoms = 0;
     for (GROUND_ATOM atom : atoms_)
         atoms = std::max(atoms, atom + 1);
     occurrenceStart_.assign(atoms + size_t{1}, 0);
     for (uint32_t rule = 0; rule < size(); ++rule) {
         for (GROUND_ATOM atom : positiveBody(rule))
-            ++occurrenceStart_[atom + 1];
+            ++occurrenceStart_[atom];
     }
     for (size_t i = 1; i < occurrenceStart_.size(); ++i)
         occurrenceStart_[i] += occurrenceStart_[i - 1];
     occurrences_.resize(occurrenceStart_.back());
-    std::vector<uint32_t> filled(occurrenceStart_.begin(), occurrenceStart_.end() - 1);
-    for (uint32_t rule = 0; rule < size(); ++rule) {
+    for (uint32_t rule = size(); rule-- > 0;) {
         for (GROUND_ATOM atom : positiveBody(rule))
-            occurrences_[filled[atom]++] = rule;
+            occurrences_[--occurrenceStart_[atom]] = rule;
     }
 }
 
