@@ -9,32 +9,26 @@
 
 namespace qor {
 
-bool MODEL_CHECKER::clauseOf(const GROUND_RULE& rule) {
-    bodyInX_.clear();
-    if (rule.body) {
-        for (const GROUND_LITERAL& literal : rule.body->literals) {
-            const TruthValue value = values_[literal.atom];
-            if (literal.negative) {
-                if (isTrueOrMustBeTrue(value)) return false;
-                continue;
-            }
-            // A rule with a body atom in its own head never supports it.
-            if (value == FALSE ||
-                std::find(rule.head.begin(), rule.head.end(), literal.atom) != rule.head.end())
-                return false;
-            if (inX_[literal.atom]) bodyInX_.push_back(literal.atom);
-        }
+bool MODEL_CHECKER::yieldsClause(const CHECK_RULES& rules, uint32_t entry) const {
+    const uint32_t id = entry & ~BODY_UNCHECKED;
+    // The founded pass checked the head atoms, and the body unless the
+    // entry says otherwise; of the head atoms only their membership in X
+    // may have changed since.
+    for (GROUND_ATOM atom : rules.head(id)) {
+        if (isTrueOrMustBeTrue(values_[atom]) && !inX_[atom])
+            return false; // founded, so never in U: the rule holds
     }
-    bool trueHead = false;
-    for (GROUND_ATOM atom : rule.head) {
-        if (!isTrueOrMustBeTrue(values_[atom])) continue;
-        if (!inX_[atom]) return false; // founded, so never in U: the rule holds
-        trueHead = true;
+    if (!(entry & BODY_UNCHECKED)) return true;
+    for (GROUND_ATOM atom : rules.negativeBody(id)) {
+        if (isTrueOrMustBeTrue(values_[atom])) return false;
     }
-    return trueHead;
+    for (GROUND_ATOM atom : rules.positiveBody(id)) {
+        if (values_[atom] == FALSE) return false;
+    }
+    return true;
 }
 
-bool MODEL_CHECKER::unfoundedSetExists(std::span<const GROUND_RULE* const> rules) {
+bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
     ruleClauses_.clear();
     constraintClauses_.clear();
@@ -45,13 +39,20 @@ bool MODEL_CHECKER::unfoundedSetExists(std::span<const GROUND_RULE* const> rules
     ruleClauses_.closeClause();
 
     bool ruleClause = false;
-    for (const GROUND_RULE* rule : rules) {
-        if (!clauseOf(*rule)) continue;
+    for (uint32_t entry : clauseRules_) {
+        if (!yieldsClause(rules, entry)) continue;
+        const uint32_t id = entry & ~BODY_UNCHECKED;
         ruleClause = true;
-        CLAUSE_SET& clauses = bodyInX_.empty() ? constraintClauses_ : ruleClauses_;
-        for (GROUND_ATOM atom : bodyInX_)
-            clauses.addPositive(atom);
-        for (GROUND_ATOM atom : rule->head) {
+        // The positive body atoms in X go straight into the rule-like set;
+        // a rule without any yields a constraint-like clause instead.
+        uint32_t positives = 0;
+        for (GROUND_ATOM atom : rules.positiveBody(id)) {
+            if (!inX_[atom]) continue;
+            ruleClauses_.addPositive(atom);
+            ++positives;
+        }
+        CLAUSE_SET& clauses = positives == 0 ? constraintClauses_ : ruleClauses_;
+        for (GROUND_ATOM atom : rules.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) clauses.addNegative(atom);
         }
         clauses.closeClause();

@@ -13,12 +13,10 @@ bool MODEL_CHECKER::checkComponents() {
             if (isCandidate(atom)) addToX(atom);
         }
         if (xCount_ == 0) continue;
-        ruleList_.clear();
-        for (uint32_t rule : graph.rules(c))
-            ruleList_.push_back(&graph.groundRule(rule));
-        foundedPass(ruleList_);
+        // The graph numbers the rules as their container does.
+        foundedPass(checkRules_, graph.rules(c), true);
         bool passed = xCount_ == 0;
-        if (!passed && !programIsHCF_ && !graph.hcf(c)) passed = !unfoundedSetExists(ruleList_);
+        if (!passed && !programIsHCF_ && !graph.hcf(c)) passed = !unfoundedSetExists(checkRules_);
         clearX();
         if (!passed) return false;
     }

@@ -26,17 +26,26 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
         method_ != MODEL_CHECK_REDUCT && method_ != MODEL_CHECK_GLOBAL_NO_PASS)
         internalError("model check");
     values_ = values;
-    rules_ = rules;
     programIsHCF_ = programIsHCF;
     graph_ = &graph;
     supportedTrueAtoms_ = supportedTrueAtoms;
     if (inX_.size() < values.size()) inX_.resize(values.size(), 0);
     // The search hands over the same container at every check.
-    if (allRules_.size() != rules.size() || (!rules.empty() && allRules_[0] != rules.data())) {
-        allRules_.clear();
-        for (const GROUND_RULE& rule : rules)
-            allRules_.push_back(&rule);
+    if (copiedRules_ != rules.data() || checkRules_.size() != rules.size()) {
+        copiedRules_ = rules.data();
+        checkRules_.clear();
+        allRuleIds_.clear();
+        for (const GROUND_RULE& rule : rules) {
+            allRuleIds_.push_back(checkRules_.size());
+            checkRules_.add(rule);
+        }
+        checkRules_.index();
+        aggregateAtom_.clear();
     }
+    // The atom table is frozen, but an atom of the values may be new to a copy.
+    while (aggregateAtom_.size() < values.size())
+        aggregateAtom_.push_back(
+            atomTable.atomOf(static_cast<GROUND_ATOM>(aggregateAtom_.size())).isAggregate());
 
     TIMER timer;
     timer.start();
@@ -64,7 +73,7 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
         if (isCandidate(atom)) addToX(atom);
     }
-    if (withPrePass) foundedPass(allRules_);
+    foundedPass(checkRules_, allRuleIds_, withPrePass);
     bool passed = true;
     if (xCount_ > 0) {
         // In a head-cycle-free program an atom the pre-pass could not found
@@ -72,7 +81,7 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
         if (withPrePass && (programIsHCF_ || graph_->isHCF())) {
             passed = false;
         } else {
-            passed = !unfoundedSetExists(allRules_);
+            passed = !unfoundedSetExists(checkRules_);
         }
     }
     clearX();
@@ -80,7 +89,7 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
 }
 
 bool MODEL_CHECKER::isCandidate(GROUND_ATOM atom) const {
-    return isTrueOrMustBeTrue(values_[atom]) && !atomTable.atomOf(atom).isAggregate();
+    return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
 }
 
 void MODEL_CHECKER::addToX(GROUND_ATOM atom) {

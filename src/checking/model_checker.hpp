@@ -7,6 +7,7 @@
 #pragma once
 
 #include "analysis/depgraph.hpp"
+#include "checking/check_rules.hpp"
 #include "checking/sat_engine.hpp"
 #include "checking/truth_value.hpp"
 #include "grounding/ground_program.hpp"
@@ -44,7 +45,9 @@ class MODEL_CHECKER {
     // atoms are ignored).
     //   values: one truth value per ground atom.
     //   rules: the ground rules; `graph` is the dependency graph built over
-    //     exactly this container (flags 0).
+    //     exactly this container (flags 0). The checker keeps a flat copy of
+    //     them, so one checker serves one ground program: the container
+    //     must not change between its checks.
     //   programIsHCF: the program is known to be head-cycle-free.
     //   supportedTrueAtoms: one byte per ground atom, set for atoms made true
     //     by a choice or by the resolution of a must-be-true atom.
@@ -65,14 +68,18 @@ class MODEL_CHECKER {
     bool isCandidate(GROUND_ATOM atom) const; // true or MUST_BE_TRUE, not an aggregate
     void clearX();
 
-    // Removes from X every atom founded by one of `rules` (founded_pass.cpp).
-    void foundedPass(std::span<const GROUND_RULE* const> rules);
-    // Builds the check clauses of `rules` for X and decides whether an
-    // unfounded set exists among X (check_clauses.cpp).
-    bool unfoundedSetExists(std::span<const GROUND_RULE* const> rules);
-    // Whether `rule` yields a check clause for X; if so, its positive body
-    // atoms in X are left in bodyInX_ (check_clauses.cpp).
-    bool clauseOf(const GROUND_RULE& rule);
+    // One pass over the rules `ids` of `rules` (founded_pass.cpp): lists in
+    // clauseRules_ the rules that may yield a check clause (no positive
+    // body atom in the head, some true head atom, all of them in X, and a
+    // body that is not false, where the entry does not carry BODY_UNCHECKED)
+    // and, when `found` is set, removes from X every atom the rules found.
+    void foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids, bool found);
+    // Builds the check clauses of the rules in clauseRules_ for X and
+    // decides whether an unfounded set exists among X (check_clauses.cpp).
+    bool unfoundedSetExists(const CHECK_RULES& rules);
+    // Whether the rule of an entry of clauseRules_ yields a check clause
+    // for X as it is now (check_clauses.cpp).
+    bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
     // The satisfiability test of the clauses built, timed; true when satisfiable.
     bool runSatisfiabilityTest();
 
@@ -82,27 +89,37 @@ class MODEL_CHECKER {
 
     // Inputs of the check in progress.
     std::span<const TruthValue> values_;
-    std::span<const GROUND_RULE> rules_;
     bool programIsHCF_ = false;
     const DEPGRAPH* graph_ = nullptr;
     std::span<const uint8_t> supportedTrueAtoms_;
+
+    // The checked program, copied at the first check: its rules in flat
+    // form, their numbers 0, 1, ... in order, and per ground atom whether
+    // it is an aggregate atom.
+    const GROUND_RULE* copiedRules_ = nullptr; // the container copied
+    CHECK_RULES checkRules_;
+    std::vector<uint32_t> allRuleIds_;
+    std::vector<uint8_t> aggregateAtom_;
 
     // Work arrays, kept between checks; inX_ is all zero between checks.
     std::vector<uint8_t> inX_;
     std::vector<GROUND_ATOM> xAtoms_;
     uint32_t xCount_ = 0;
-    std::vector<const GROUND_RULE*> allRules_; // the rules of the last check, in order
-    std::vector<const GROUND_RULE*> ruleList_; // the rules a step works on
-    // Founded pass: per rule of the list, positive body occurrences still in
-    // X; per atom of X, a chain of (rule position, next) links in waitingLinks_.
+    std::vector<uint32_t> clauseRules_; // filled by foundedPass
+    // Entry bit of clauseRules_: the pass left the rule's body unchecked.
+    static constexpr uint32_t BODY_UNCHECKED = uint32_t{1} << 31;
+    // Founded pass: per rule waiting to found its single true head atom, the
+    // atom and the positive body occurrences still in X; a rule waits in
+    // the pass whose number stamp_ its stamp holds.
+    std::vector<GROUND_ATOM> waitingHead_;
     std::vector<uint32_t> waitingCount_;
-    std::vector<uint32_t> firstWaiting_; // per atom, index into waitingLinks_ or UINT32_MAX
-    std::vector<uint32_t> waitingLinks_; // pairs: rule position, next link
-    std::vector<GROUND_ATOM> founded_;   // atoms removed from X, still to be propagated
-    std::vector<GROUND_ATOM> bodyInX_;   // of the last rule clauseOf accepted
+    std::vector<uint32_t> waitingStamp_;
+    uint32_t stamp_ = 0;
+    std::vector<GROUND_ATOM> founded_; // atoms removed from X, still to be propagated
     CLAUSE_SET ruleClauses_;
     CLAUSE_SET constraintClauses_;
     std::vector<GROUND_RULE> reductRules_; // the reduced program of method 5
+    CHECK_RULES reductCheckRules_;         // the same in flat form
 };
 
 // Scheduling of the forward partial check: with F the level of the last

@@ -15,29 +15,36 @@ bool MODEL_CHECKER::checkReduct() {
     for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
         if (isCandidate(atom)) addToX(atom);
     }
-    foundedPass(allRules_);
+    foundedPass(checkRules_, allRuleIds_, true);
     const uint32_t remaining = xCount_;
 
     reductRules_.clear();
-    for (const GROUND_RULE& rule : rules_) {
-        if (!clauseOf(rule)) continue;
+    for (uint32_t entry : clauseRules_) {
+        if (!yieldsClause(checkRules_, entry)) continue;
+        const uint32_t id = entry & ~BODY_UNCHECKED;
         GROUND_RULE& reduced = reductRules_.emplace_back();
-        for (GROUND_ATOM atom : rule.head) {
+        for (GROUND_ATOM atom : checkRules_.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) reduced.head.push_back(atom);
         }
-        if (bodyInX_.empty()) continue;
-        reduced.body = std::make_unique<GROUND_BODY>();
-        for (GROUND_ATOM atom : bodyInX_)
-            reduced.body->literals.push_back(GROUND_LITERAL{atom, false});
-        reduced.body->computeFirstNegative();
+        GROUND_BODY body;
+        for (GROUND_ATOM atom : checkRules_.positiveBody(id)) {
+            if (inX_[atom]) body.literals.push_back(GROUND_LITERAL{atom, false});
+        }
+        if (body.literals.empty()) continue;
+        body.computeFirstNegative();
+        reduced.body = std::make_unique<GROUND_BODY>(std::move(body));
     }
     clearX();
     if (reductRules_.empty()) return remaining == 0;
 
     std::vector<const GROUND_RULE*> pointers;
     pointers.reserve(reductRules_.size());
-    for (const GROUND_RULE& rule : reductRules_)
+    reductCheckRules_.clear();
+    for (const GROUND_RULE& rule : reductRules_) {
         pointers.push_back(&rule);
+        reductCheckRules_.add(rule);
+    }
+    reductCheckRules_.index();
     const DEPGRAPH reduct(std::move(pointers), {}, 0);
     // Without a head cycle, the atoms left by the pre-pass are unfounded.
     if (reduct.isHCF()) return false;
@@ -47,12 +54,9 @@ bool MODEL_CHECKER::checkReduct() {
         for (GROUND_ATOM atom : reduct.members(c))
             addToX(atom);
         covered += xCount_;
-        ruleList_.clear();
-        for (uint32_t rule : reduct.rules(c))
-            ruleList_.push_back(&reduct.groundRule(rule));
-        foundedPass(ruleList_);
+        foundedPass(reductCheckRules_, reduct.rules(c), true);
         bool passed = xCount_ == 0;
-        if (!passed && !reduct.hcf(c)) passed = !unfoundedSetExists(ruleList_);
+        if (!passed && !reduct.hcf(c)) passed = !unfoundedSetExists(reductCheckRules_);
         clearX();
         if (!passed) return false;
     }

@@ -13,12 +13,17 @@ namespace qor {
 bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses) {
     if (modelsSatisfying(constraintClauses, modelsSatisfying(ruleClauses, UINT32_MAX)) != 0)
         return true;
-    if (!load(ruleClauses, constraintClauses)) return false;
+    if (keptRefutationApplies(ruleClauses, constraintClauses)) return false;
+    if (!load(ruleClauses, constraintClauses)) {
+        keepRefutation();
+        return false;
+    }
     switch (searchQuickly()) {
     case QUICK_MODEL:
         keepModel();
         return true;
     case QUICK_NO_MODEL:
+        keepRefutation();
         return false;
     case QUICK_UNDECIDED:
         break;
@@ -71,6 +76,7 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
     value_.assign(n, -1);
     alternative_.assign(n, -1);
     active_.assign(clauseCount, 1);
+    used_.assign(clauseCount, 0);
     length_.resize(clauseCount);
     activeCount_ = clauseCount;
     trail_.clear();
@@ -84,7 +90,10 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
 
     for (uint32_t c = 0; c < clauseCount; ++c) {
         length_[c] = clauseStart_[c + 1] - clauseStart_[c];
-        if (length_[c] == 0) return false;
+        if (length_[c] == 0) {
+            used_[c] = 1;
+            return false;
+        }
         if (length_[c] == 1) units_.push_back(c);
     }
     return propagate();
@@ -131,7 +140,10 @@ bool SAT_ENGINE::assign(uint32_t literal) {
         if (!active_[c]) continue;
         shortened_.push_back(c);
         const uint32_t length = --length_[c];
-        if (length == 0) return false;
+        if (length == 0) {
+            used_[c] = 1;
+            return false;
+        }
         if (length == 1) units_.push_back(c);
         if (length == 2 && trackNewBinary_) newBinary_.push_back(c);
     }
@@ -146,6 +158,7 @@ bool SAT_ENGINE::propagate() {
         // false, and it is not true either.
         for (uint32_t literal : literalsOf(c)) {
             if (!isFree(variableOf(literal))) continue;
+            used_[c] = 1;
             if (!assign(literal)) {
                 units_.clear();
                 unitHead_ = 0;

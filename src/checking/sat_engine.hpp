@@ -2,8 +2,9 @@
 // literals, failed-literal look-ahead, product-rule branching) over clauses
 // whose variables are ground atoms, and CLAUSE_SET, the flat clause store the
 // model checker fills. The engine owns its work arrays and keeps them from one
-// test to the next (they only grow); it keeps no clauses, only the last few
-// models it found, which it tries first on the next test.
+// test to the next (they only grow); beyond them it keeps only the last few
+// models it found and the clauses of its last few refutations, which it
+// tries first on the next test.
 #pragma once
 
 #include "grounding/ground_program.hpp"
@@ -90,6 +91,15 @@ class SAT_ENGINE {
     uint32_t modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models) const;
     void keepModel(); // the atoms of the variables now true, in place of the oldest
 
+    // The last refutations (sat_kept_refutations.cpp): the clauses a refuted
+    // test actually used (reasons of propagated literals and conflicting
+    // clauses) are unsatisfiable on their own, so any later clause set that
+    // contains them all is unsatisfiable too. keptRefutationApplies indexes
+    // the clauses of the new test and looks the kept refutations up in it.
+    static constexpr uint32_t KEPT_REFUTATIONS = 16;
+    bool keptRefutationApplies(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
+    void keepRefutation(); // the clauses marked in used_, in place of the oldest
+
     // Search core (sat_engine.cpp).
     bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
     void collectVariables(const CLAUSE_SET& clauses);
@@ -124,6 +134,7 @@ class SAT_ENGINE {
     // polarities) weight_; the next literal to branch on in that order.
     void orderForQuickSearch();
     uint32_t quickBranchLiteral() const;
+    bool hasActiveOccurrence(uint32_t literal) const;
 
     // Choice of the branching variable (sat_lookahead.cpp). False when the
     // current branch turned out to be inconsistent.
@@ -173,6 +184,22 @@ class SAT_ENGINE {
     std::vector<uint32_t> modelBits_;
     std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODELS];
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
+
+    // Per clause of the current test: 1 once it propagated a literal or
+    // conflicted; the clauses marked by a refuting quick search refute the
+    // test on their own.
+    std::vector<uint8_t> used_;
+    // Kept refutations: clause k of refutation r is stored in
+    // refutationAtoms_[r] as its positive count, negative count and atoms
+    // (positive then negative, in their order in the clause set), with its
+    // hash in refutationHashes_[r][k].
+    std::vector<uint32_t> refutationAtoms_[KEPT_REFUTATIONS];
+    std::vector<uint64_t> refutationHashes_[KEPT_REFUTATIONS];
+    uint32_t nextKeptRefutation_ = 0; // the slot of the oldest refutation
+    // Clauses of the test being asked, by hash: open addressing, each slot
+    // the clause's hash, and its set (bit 31) and index, or EMPTY_SLOT.
+    std::vector<uint64_t> clauseIndexHashes_;
+    std::vector<uint32_t> clauseIndexEntries_;
 
     std::vector<uint32_t> quickOrder_; // free variables after loading, heaviest first
 

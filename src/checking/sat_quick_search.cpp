@@ -5,7 +5,8 @@
 // loading: variables by their weight in the active clauses (short clauses
 // count most), each first on the side of its heavier literal. Both of its
 // definite answers are exact: a model it reaches satisfies every clause, and
-// a search tree it exhausts leaves no assignment untried. When its conflict
+// a search tree it exhausts leaves no assignment untried (a pure literal
+// stands for both of its values). When its conflict
 // budget runs out it restores the state after loading, and the full search
 // starts from there.
 #include "checking/sat_engine.hpp"
@@ -22,6 +23,19 @@ SAT_ENGINE::QuickResult SAT_ENGINE::searchQuickly() {
     while (activeCount_ > 0) {
         const uint32_t literal = quickBranchLiteral();
         const uint32_t variable = variableOf(literal);
+        // A pure literal is set without a decision: it only satisfies
+        // clauses, so it cannot conflict, and a model of the other side
+        // stays a model with it. The branch where a literal is set when no
+        // clause needs it, next to the one where its complement is, is
+        // where most refutations would spend their time.
+        if (!hasActiveOccurrence(complement(literal))) {
+            assign(literal);
+            continue;
+        }
+        if (!hasActiveOccurrence(literal)) {
+            assign(complement(literal));
+            continue;
+        }
         decisions_.push_back(mark());
         alternative_[variable] = literal < variableCount_ ? 0 : 1;
         if (assignAndPropagate(literal)) continue;
@@ -61,6 +75,13 @@ void SAT_ENGINE::orderForQuickSearch() {
         const uint64_t weightB = weight_[b] + weight_[n + b];
         return weightA != weightB ? weightA > weightB : a < b;
     });
+}
+
+bool SAT_ENGINE::hasActiveOccurrence(uint32_t literal) const {
+    for (uint32_t c : occurrences(literal)) {
+        if (active_[c]) return true;
+    }
+    return false;
 }
 
 uint32_t SAT_ENGINE::quickBranchLiteral() const {

@@ -403,6 +403,55 @@ TEST_F(ModelCheckerTest, AgreesWithBruteForceOnRandomPrograms) {
     EXPECT_GT(failedPartialChecks, 1000u);
 }
 
+// The checker keeps a copy of the program and what its satisfiability
+// engine learnt from earlier checks; none of it may change a verdict. One
+// checker per method follows a random walk over (partial) assignments of a
+// program, changing one atom at a time as the search does, and must agree
+// with a fresh checker at every step.
+TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesAlongAWalk) {
+    constexpr uint32_t ATOMS = 8;
+    std::mt19937 random(11);
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        atomNamed(name);
+    constexpr TruthValue KINDS[] = {UNDEFINED, FALSE, MUST_BE_TRUE, TRUE_FROM_MBT, TRUE};
+    uint32_t failed = 0;
+    uint32_t passed = 0;
+    uint32_t innerAtoms = 0;
+    for (int round = 0; round < 150; ++round) {
+        groundProgram = GROUND_PROGRAM();
+        addRandomProgram(random, ATOMS);
+        addRandomProgram(random, ATOMS);
+        const DEPGRAPH graph(groundProgram.rules, groundProgram.constraints, 0);
+        std::ostringstream program;
+        for (const GROUND_RULE& rule : groundProgram.rules) {
+            print(program, rule);
+            program << ' ';
+        }
+        std::vector<TruthValue> values(ATOMS, TRUE);
+        std::vector<uint8_t> supported(ATOMS, 1);
+        std::vector<MODEL_CHECKER> checkers(std::begin(METHODS), std::end(METHODS));
+        for (int step = 0; step < 80; ++step) {
+            const uint32_t a = random() % ATOMS;
+            values[a] = KINDS[random() % 5];
+            supported[a] = isTrue(values[a]) && random() % 3 != 0;
+            for (size_t m = 0; m < checkers.size(); ++m) {
+                MODEL_CHECKER fresh(METHODS[m]);
+                const bool expected =
+                    fresh.check(values, groundProgram.rules, false, graph, supported);
+                ASSERT_EQ(checkers[m].check(values, groundProgram.rules, false, graph, supported),
+                          expected)
+                    << program.str() << "step " << step << ", method " << METHODS[m];
+                ++(expected ? passed : failed);
+            }
+        }
+        innerAtoms = std::max(innerAtoms, checkers[0].statistics().maxInnerAtoms);
+    }
+    EXPECT_GT(passed, 1000u);
+    EXPECT_GT(failed, 10000u);
+    // The walk reaches satisfiability tests of some size.
+    EXPECT_GE(innerAtoms, 5u);
+}
+
 TEST(ForwardPartialCheck, RunsOneThirdOfTheWayToTheLastCandidate) {
     struct Case {
         uint32_t level, lastPassed, lastCandidate;

@@ -112,12 +112,22 @@ TEST(SatEngine, SmallClauseSets) {
          true},
         {"tautology and duplicate literals", 2, {{1, -1}, {2, 2}, {-2, -2, 1}}, true},
         {"pure literal satisfies everything", 3, {{1, 2}, {1, -3}, {1, 3, -2}}, true},
+        {"pure literal needed for the model", 2, {{1, 2}, {1, -2}}, true},
+        {"literal pure only once a decision is made",
+         4,
+         {{1, 2}, {-1, 3}, {-1, 4}, {-3, -4, 2}, {2, 3, 4}, {-2, 3, 1}},
+         true},
     };
+    // One engine for all cases, which may answer from what it kept, and a
+    // fresh engine per case, which has to search.
     for (const EngineSetup& setup : ENGINE_SETUPS) {
-        SAT_ENGINE engine(setup.quickConflicts);
+        SAT_ENGINE shared(setup.quickConflicts);
         for (const Case& c : cases) {
-            EXPECT_EQ(engineSatisfiable(engine, c.clauses), c.satisfiable)
+            SAT_ENGINE fresh(setup.quickConflicts);
+            EXPECT_EQ(engineSatisfiable(shared, c.clauses), c.satisfiable)
                 << c.name << ", " << setup.name;
+            EXPECT_EQ(engineSatisfiable(fresh, c.clauses), c.satisfiable)
+                << c.name << ", fresh, " << setup.name;
             EXPECT_EQ(oracleSatisfiable(c.clauses, c.variables), c.satisfiable) << c.name;
         }
     }
@@ -190,6 +200,58 @@ TEST(SatEngine, AgreesWithBacktrackingOnRandomClauseSets) {
         // The mix must exercise both answers substantially.
         EXPECT_GT(satisfiable, 500) << setup.name;
         EXPECT_GT(unsatisfiable, 500) << setup.name;
+    }
+}
+
+// Sequences of near-copies: each set drops, replaces or adds a clause of
+// the previous one. An engine that carries what it learnt about one set over
+// to the next must notice when a clause it relied on has gone: a refuted set
+// minus one clause may have models. One engine answers every set.
+TEST(SatEngine, NearCopiesOfEarlierSetsAreDecidedOnTheirOwn) {
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        std::mt19937 random(5);
+        SAT_ENGINE engine(setup.quickConflicts);
+        int flips = 0;
+        bool last = false;
+        std::vector<Clause> clauses;
+        int variables = 0;
+        auto randomClause = [&] {
+            Clause clause;
+            const int length = 2 + static_cast<int>(random() % 2);
+            for (int i = 0; i < length; ++i) {
+                const int v = 1 + static_cast<int>(random() % variables);
+                clause.push_back(random() % 2 ? v : -v);
+            }
+            return clause;
+        };
+        for (int round = 0; round < 4000; ++round) {
+            if (round % 200 == 0) {
+                variables = 4 + static_cast<int>(random() % 12);
+                clauses.clear();
+                while (static_cast<int>(clauses.size()) < 3 * variables)
+                    clauses.push_back(randomClause());
+                last = true;
+            }
+            // Towards the boundary: a refuted set loses or changes a clause,
+            // a satisfiable one gains one (or changes one).
+            const unsigned step = random() % 4;
+            if (!last || step == 0) {
+                if (step % 2 == 0 && !clauses.empty()) {
+                    clauses.erase(clauses.begin() + random() % clauses.size());
+                } else if (!clauses.empty()) {
+                    clauses[random() % clauses.size()] = randomClause();
+                }
+            } else {
+                clauses.push_back(randomClause());
+            }
+            const bool expected = oracleSatisfiable(clauses, variables);
+            ASSERT_EQ(engineSatisfiable(engine, clauses), expected)
+                << "round " << round << ", " << setup.name;
+            flips += round > 0 && expected != last;
+            last = expected;
+        }
+        // The sequences must cross between the two answers many times.
+        EXPECT_GT(flips, 200) << setup.name;
     }
 }
 

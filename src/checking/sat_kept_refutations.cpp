@@ -1,0 +1,128 @@
+// The last refutations of the satisfiability engine. A search that refutes
+// a clause set by unit propagation and backtracking only ever relies on the
+// clauses that propagated a literal or conflicted: they alone are
+// unsatisfiable, and usually they are a small part of the set. The model
+// checker asks about clause sets of neighbouring assignments, which share
+// most of their clauses, so a later set often contains every clause of such
+// a refutation and is unsatisfiable without a search. Clauses are compared
+// atom for atom in the order of the clause set; the hash only finds them.
+#include "checking/sat_engine.hpp"
+
+#include <algorithm>
+
+namespace qor {
+
+namespace {
+
+constexpr uint32_t EMPTY_ENTRY = UINT32_MAX;
+constexpr uint32_t CONSTRAINT_CLAUSE = uint32_t{1} << 31; // entry bit: in the constraint-like set
+
+uint64_t clauseHash(std::span<const GROUND_ATOM> positive, std::span<const GROUND_ATOM> negative) {
+    uint64_t hash = positive.size() + 1;
+    auto mix = [&hash](uint64_t value) {
+        hash = (hash ^ value) * 0x9e3779b97f4a7c15;
+        hash ^= hash >> 29;
+    };
+    for (GROUND_ATOM atom : positive)
+        mix(atom);
+    mix(UINT32_MAX); // the boundary between the two polarities
+    for (GROUND_ATOM atom : negative)
+        mix(atom);
+    return hash;
+}
+
+} // namespace
+
+bool SAT_ENGINE::keptRefutationApplies(const CLAUSE_SET& ruleClauses,
+                                       const CLAUSE_SET& constraintClauses) {
+    if (std::all_of(std::begin(refutationHashes_), std::end(refutationHashes_),
+                    [](const std::vector<uint64_t>& hashes) { return hashes.empty(); }))
+        return false;
+    const uint32_t clauseCount = ruleClauses.size() + constraintClauses.size();
+    size_t slots = 16;
+    while (slots < 2 * size_t{clauseCount})
+        slots *= 2;
+    const size_t mask = slots - 1;
+    clauseIndexHashes_.resize(slots);
+    clauseIndexEntries_.assign(slots, EMPTY_ENTRY);
+    auto index = [&](const CLAUSE_SET& clauses, uint32_t setBit) {
+        for (uint32_t c = 0; c < clauses.size(); ++c) {
+            const uint64_t hash = clauseHash(clauses.positive(c), clauses.negative(c));
+            size_t slot = hash & mask;
+            while (clauseIndexEntries_[slot] != EMPTY_ENTRY)
+                slot = (slot + 1) & mask;
+            clauseIndexHashes_[slot] = hash;
+            clauseIndexEntries_[slot] = setBit | c;
+        }
+    };
+    index(ruleClauses, 0);
+    index(constraintClauses, CONSTRAINT_CLAUSE);
+
+    // Whether the kept clause at `atoms` (counts, then atoms) is in the set.
+    auto contains = [&](uint64_t hash, const uint32_t* atoms) {
+        const uint32_t positives = atoms[0];
+        const uint32_t negatives = atoms[1];
+        const GROUND_ATOM* positive = atoms + 2;
+        const GROUND_ATOM* negative = positive + positives;
+        for (size_t slot = hash & mask; clauseIndexEntries_[slot] != EMPTY_ENTRY;
+             slot = (slot + 1) & mask) {
+            if (clauseIndexHashes_[slot] != hash) continue;
+            const uint32_t entry = clauseIndexEntries_[slot];
+            const CLAUSE_SET& clauses = entry & CONSTRAINT_CLAUSE ? constraintClauses : ruleClauses;
+            const uint32_t c = entry & ~CONSTRAINT_CLAUSE;
+            const std::span<const GROUND_ATOM> p = clauses.positive(c);
+            const std::span<const GROUND_ATOM> n = clauses.negative(c);
+            if (p.size() == positives && n.size() == negatives &&
+                std::equal(p.begin(), p.end(), positive) &&
+                std::equal(n.begin(), n.end(), negative))
+                return true;
+        }
+        return false;
+    };
+    // The newest refutation first: it comes from the nearest assignment.
+    for (uint32_t age = 1; age <= KEPT_REFUTATIONS; ++age) {
+        const uint32_t r = (nextKeptRefutation_ + KEPT_REFUTATIONS - age) % KEPT_REFUTATIONS;
+        const std::vector<uint64_t>& hashes = refutationHashes_[r];
+        if (hashes.empty()) continue;
+        const uint32_t* atoms = refutationAtoms_[r].data();
+        bool all = true;
+        for (uint64_t hash : hashes) {
+            if (!contains(hash, atoms)) {
+                all = false;
+                break;
+            }
+            atoms += 2 + atoms[0] + atoms[1];
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+void SAT_ENGINE::keepRefutation() {
+    std::vector<uint32_t>& atoms = refutationAtoms_[nextKeptRefutation_];
+    std::vector<uint64_t>& hashes = refutationHashes_[nextKeptRefutation_];
+    atoms.clear();
+    hashes.clear();
+    const auto clauseCount = static_cast<uint32_t>(used_.size());
+    for (uint32_t c = 0; c < clauseCount; ++c) {
+        if (!used_[c]) continue;
+        // The literals of a clause are its positive ones, then its negative
+        // ones, as in the clause set it was loaded from.
+        const std::span<const uint32_t> literals = literalsOf(c);
+        const auto positives = static_cast<uint32_t>(
+            std::count_if(literals.begin(), literals.end(),
+                          [this](uint32_t literal) { return literal < variableCount_; }));
+        const size_t first = atoms.size() + 2;
+        atoms.push_back(positives);
+        atoms.push_back(static_cast<uint32_t>(literals.size()) - positives);
+        for (uint32_t literal : literals)
+            atoms.push_back(atomOfVariable_[variableOf(literal)]);
+        const std::span<const GROUND_ATOM> stored(atoms.data() + first, literals.size());
+        hashes.push_back(clauseHash(stored.first(positives), stored.subspan(positives)));
+    }
+    // A refutation always ends in a conflicting clause, so the slot is only
+    // taken when something was marked.
+    if (!hashes.empty()) nextKeptRefutation_ = (nextKeptRefutation_ + 1) % KEPT_REFUTATIONS;
+}
+
+} // namespace qor
