@@ -273,12 +273,13 @@ class MODEL_GENERATOR {
     bool ruleInference(uint32_t rule);
     bool supportInference(GROUND_ATOM atom);
     bool loseSupport(GROUND_ATOM atom, uint32_t rule, bool inferFromLastSupport);
-    bool constraintStep(uint32_t constraint, bool positiveLiteral);
+    // Inlined into the event handlers' loops; the rarer forcing stays a call.
+    [[gnu::always_inline]] bool constraintStep(uint32_t constraint, bool positiveLiteral);
     void constraintSatisfied(uint32_t constraint);
     // The remaining UNDEFINED literal of a constraint or weak constraint
     // body, on the side its counters leave open, becomes false.
     void forceLastLiteral(const GROUND_BODY& body, bool negative);
-    void forceLastConstraintLiteral(uint32_t constraint, bool negative);
+    [[gnu::noinline]] void forceLastConstraintLiteral(uint32_t constraint, bool negative);
     void clearQueues();
 
     // Weak constraints (weak_propagation.cpp).

@@ -441,7 +441,7 @@ void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
 // A literal of an unsatisfied constraint became true: with one undefined
 // literal left it must become false (not in well-founded mode), with none
 // the constraint is violated.
-bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
+inline bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
     CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
     if (counters.satisfied) return true;
     if (positiveLiteral) {
