@@ -70,7 +70,10 @@ struct GROUND_BODY {
 struct GROUND_RULE {
     std::vector<GROUND_ATOM> head;     // at least one atom, each once, in head order
     std::unique_ptr<GROUND_BODY> body; // null when the whole body was true at grounding
-    // Working fields of the search; grounding only initialises them.
+    // Working fields of the search; grounding only initialises them. The
+    // unfounded-set fields and hcfSafe change during a run; the counters
+    // from ruleState on keep these start values, since the search keeps its
+    // live copies in a compact array of its own.
     uint32_t gusCounter = 0;
     uint8_t gusPending = 0;
     uint8_t hcfSafe = 1;

@@ -101,19 +101,11 @@ bool MODEL_GENERATOR::lookaheadCandidate(CHOICE literal, CANDIDATE_CACHE& cache,
 // complement values just measured for `atom`, and only b's complement needs
 // a look-ahead.
 bool MODEL_GENERATOR::lookaheadOtherHead(GROUND_ATOM atom, CANDIDATE_CACHE& cache, bool& failed) {
-    const GROUND_RULE* support = nullptr;
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        const GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState == 0 ||
-            (rule.supportedHead != 0 && rule.head[rule.supportedHead - 1] == atom)) {
-            support = &rule;
-            break;
-        }
-    }
-    if (!support || support->undefHead != 2 || support->undefPos != 0 || support->undefNeg != 0)
-        return true;
+    const uint32_t support = supportXor_[atom];
+    const RULE_COUNTERS& rule = ruleCounters_[support];
+    if (rule.undefHead != 2 || rule.undefPos != 0 || rule.undefNeg != 0) return true;
     GROUND_ATOM other = NO_GROUND_ATOM;
-    for (GROUND_ATOM head : support->head) {
+    for (GROUND_ATOM head : headOf(support)) {
         if (head != atom && value(head) == UNDEFINED) other = head;
     }
     if (other == NO_GROUND_ATOM || (lookedAhead_[other] & LOOKED_AHEAD_POSITIVE)) return true;

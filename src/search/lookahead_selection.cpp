@@ -15,7 +15,7 @@ namespace {
 constexpr uint8_t LOOKED_AHEAD_POSITIVE = 1;
 constexpr uint8_t LOOKED_AHEAD_NEGATIVE = 2;
 
-int32_t openLiterals(const GROUND_RULE& rule) {
+int32_t openLiterals(const RULE_COUNTERS& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
 }
 
@@ -26,7 +26,7 @@ int32_t openLiterals(const GROUND_RULE& rule) {
 uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
     uint32_t score = 0;
     for (uint32_t r : posBodyOccurrences_.of(atom)) {
-        const GROUND_RULE& rule = config_.rules[r];
+        const RULE_COUNTERS& rule = ruleCounters_[r];
         score += rule.ruleState == 0 && openLiterals(rule) == 2;
     }
     for (uint32_t c : constraintPosOccurrences_.of(atom)) {
@@ -41,7 +41,7 @@ uint32_t MODEL_GENERATOR::negativeScore(GROUND_ATOM atom) const {
     uint32_t score = 0;
     for (const OCCURRENCE_LISTS* lists : {&headOccurrences_, &negBodyOccurrences_}) {
         for (uint32_t r : lists->of(atom)) {
-            const GROUND_RULE& rule = config_.rules[r];
+            const RULE_COUNTERS& rule = ruleCounters_[r];
             score += rule.ruleState == 0 && openLiterals(rule) == 2;
         }
     }

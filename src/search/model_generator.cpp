@@ -90,18 +90,13 @@ bool MODEL_GENERATOR::startSearch() {
 }
 
 void MODEL_GENERATOR::endSearch() {
-    counterTrail_.restoreAll();
-    supportTrail_.restoreAll();
-    aggregateTrail_.restoreAll();
-    selectionTrail_.restoreAll();
+    undoTrails(-1);
     selectable_ = {};
     // Initialisation set the counters without logging them: they go back to
     // the values grounding gave them.
     for (GROUND_RULE& rule : config_.rules) {
         rule.gusCounter = 0;
         rule.gusPending = 0;
-        rule.ruleState = rule.undefHead = rule.undefPos = rule.undefNeg = 0;
-        rule.mbtHead = rule.mbtPos = rule.supportedHead = 0;
     }
     for (uint32_t rule : nonHcfRules_)
         config_.rules[rule].hcfSafe = 1;
@@ -114,9 +109,15 @@ void MODEL_GENERATOR::endSearch() {
     constraintNegOccurrences_.clear();
     occursIn_ = {};
     supportCount_ = {};
+    supportXor_ = {};
     constraintCounters_ = {};
     constraintStart_ = {};
     constraintLiterals_ = {};
+    ruleCounters_ = {};
+    ruleHeadStart_ = {};
+    ruleHeads_ = {};
+    ruleBodyStart_ = {};
+    ruleBody_ = {};
     elementStart_ = {};
     elementOccurrences_ = {};
     aggregateAtoms_ = {};
@@ -242,6 +243,7 @@ void MODEL_GENERATOR::initialiseBodyCounters(const GROUND_BODY& body, int16_t& s
 bool MODEL_GENERATOR::initialise() {
     const size_t functions = sharedAggregateFunctions.size();
     supportCount_.assign(atomCount_, 0);
+    supportXor_.assign(atomCount_, 0);
     nonHcfCyclicAtom_.assign(atomCount_, 0);
     selectable_.assign((config_.rules.size() + 31) / 32, 0);
     aggregateAtoms_.assign(functions, {});
@@ -268,22 +270,34 @@ bool MODEL_GENERATOR::initialise() {
         constraintStart_.push_back(static_cast<uint32_t>(constraintLiterals_.size()));
     }
 
+    ruleCounters_.assign(config_.rules.size(), {});
+    ruleHeadStart_.assign(1, 0);
+    ruleHeads_.clear();
+    ruleBodyStart_.assign(1, 0);
+    ruleBody_.clear();
     for (uint32_t r = 0; r < config_.rules.size(); ++r) {
-        GROUND_RULE& rule = config_.rules[r];
-        rule.ruleState = rule.undefHead = rule.undefPos = rule.undefNeg = 0;
-        rule.mbtHead = rule.mbtPos = rule.supportedHead = 0;
+        const GROUND_RULE& source = config_.rules[r];
+        RULE_COUNTERS& rule = ruleCounters_[r];
+        rule.hcfSafe = source.hcfSafe;
+        ruleHeads_.insert(ruleHeads_.end(), source.head.begin(), source.head.end());
+        ruleHeadStart_.push_back(static_cast<uint32_t>(ruleHeads_.size()));
+        if (source.body) {
+            for (GROUND_LITERAL literal : source.body->literals)
+                ruleBody_.push_back(literal.atom * 2 + (literal.negative ? 1 : 0));
+        }
+        ruleBodyStart_.push_back(static_cast<uint32_t>(ruleBody_.size()));
         size_t negated = 0;
-        if (rule.body) {
-            negated = std::count_if(rule.body->literals.begin(), rule.body->literals.end(),
+        if (source.body) {
+            negated = std::count_if(source.body->literals.begin(), source.body->literals.end(),
                                     [](GROUND_LITERAL l) { return l.negative; });
         }
-        checkCounterRange(rule.head.size(), rule.body ? rule.body->literals.size() - negated : 0,
-                          negated);
+        checkCounterRange(source.head.size(),
+                          source.body ? source.body->literals.size() - negated : 0, negated);
         bool headFalse = true;
-        for (uint32_t position = 0; position < rule.head.size(); ++position) {
-            const GROUND_ATOM atom = rule.head[position];
+        for (uint32_t position = 0; position < source.head.size(); ++position) {
+            const GROUND_ATOM atom = source.head[position];
             headOccurrences_.add(atom, r,
-                                 gusActive_ && sharesComponent(*depgraph_, rule, atom, true));
+                                 gusActive_ && sharesComponent(*depgraph_, source, atom, true));
             const TruthValue v = value(atom);
             if (v != FALSE) headFalse = false;
             if (v == UNDEFINED || v == MUST_BE_TRUE) {
@@ -299,15 +313,15 @@ bool MODEL_GENERATOR::initialise() {
             }
         }
         bool bodyTrue = true;
-        if (rule.body) {
-            for (GROUND_LITERAL literal : rule.body->literals) {
+        if (source.body) {
+            for (GROUND_LITERAL literal : source.body->literals) {
                 const TruthValue v = value(literal.atom);
                 if (literal.negative) {
                     negBodyOccurrences_.add(literal.atom, r, false);
                 } else {
                     posBodyOccurrences_.add(
                         literal.atom, r,
-                        gusActive_ && sharesComponent(*depgraph_, rule, literal.atom, false));
+                        gusActive_ && sharesComponent(*depgraph_, source, literal.atom, false));
                 }
                 if (isAggregate(literal.atom)) registerAggregate(literal.atom);
                 if (v == UNDEFINED || (v == MUST_BE_TRUE && !literal.negative)) {
@@ -322,10 +336,14 @@ bool MODEL_GENERATOR::initialise() {
             }
         }
         if (rule.supportedHead != 0) {
-            ++supportCount_[rule.head[rule.supportedHead - 1]];
+            const GROUND_ATOM supported = source.head[rule.supportedHead - 1];
+            ++supportCount_[supported];
+            supportXor_[supported] ^= r;
         } else if (rule.ruleState == 0) {
-            for (GROUND_ATOM atom : rule.head)
+            for (GROUND_ATOM atom : source.head) {
                 ++supportCount_[atom];
+                supportXor_[atom] ^= r;
+            }
         }
         if (headFalse && bodyTrue) consistent = false;
     }
@@ -359,6 +377,7 @@ void MODEL_GENERATOR::markNonHcfRules() {
             for (uint32_t r : headOccurrences_.of(atom)) {
                 if (!config_.rules[r].hcfSafe) continue;
                 config_.rules[r].hcfSafe = 0;
+                ruleCounters_[r].hcfSafe = 0;
                 nonHcfRules_.push_back(r);
             }
         }

@@ -121,11 +121,29 @@ enum SearchStatus : int {
 
 // The working counters of one ground constraint during a run (see
 // MODEL_GENERATOR::constraintCounters()).
+// Only 16-bit fields: the array of them is trailed as an array of int16_t.
 struct CONSTRAINT_COUNTERS {
     int16_t satisfied = 0; // 1 once a literal is false
     int16_t undefPos = 0;  // positive literals whose atom is UNDEFINED
     int16_t undefNeg = 0;  // negated literals whose atom is UNDEFINED
 };
+static_assert(sizeof(CONSTRAINT_COUNTERS) == 3 * sizeof(int16_t));
+
+// The working counters of one ground rule during a run (see
+// MODEL_GENERATOR::ruleCounters()); the fields mean what the GROUND_RULE
+// fields of the same names mean. Eight 16-bit fields: one rule's counters
+// never straddle a cache line.
+struct RULE_COUNTERS {
+    int16_t ruleState = 0; // bit 0: body false; bit 1: head true
+    int16_t undefHead = 0;
+    int16_t undefPos = 0;
+    int16_t undefNeg = 0;
+    int16_t mbtHead = 0;
+    int16_t mbtPos = 0;
+    int16_t supportedHead = 0; // 1-based position of the only true head atom, or 0
+    int16_t hcfSafe = 1;       // the record's hcfSafe as this run marked it
+};
+static_assert(sizeof(RULE_COUNTERS) == 8 * sizeof(int16_t));
 
 class MODEL_GENERATOR {
   public:
@@ -171,6 +189,10 @@ class MODEL_GENERATOR {
     const CONSTRAINT_COUNTERS& constraintCounters(uint32_t c) const {
         return constraintCounters_[c];
     }
+    // The counters of rule `r` during a run, kept like the constraint
+    // counters in one compact array; the GROUND_RULE records keep their
+    // start values.
+    const RULE_COUNTERS& ruleCounters(uint32_t r) const { return ruleCounters_[r]; }
     std::span<const GROUND_ATOM> supportedTrueAtoms() const { return supportedTrueAtoms_; }
     int32_t level() const { return level_; }
     // The single way a value changes: stores it and queues its event.
@@ -251,12 +273,13 @@ class MODEL_GENERATOR {
     bool ruleInference(uint32_t rule);
     bool supportInference(GROUND_ATOM atom);
     bool loseSupport(GROUND_ATOM atom, uint32_t rule, bool inferFromLastSupport);
-    bool constraintStep(uint32_t constraint, bool positiveLiteral);
+    // Inlined into the event handlers' loops; the rarer forcing stays a call.
+    [[gnu::always_inline]] bool constraintStep(uint32_t constraint, bool positiveLiteral);
     void constraintSatisfied(uint32_t constraint);
     // The remaining UNDEFINED literal of a constraint or weak constraint
     // body, on the side its counters leave open, becomes false.
     void forceLastLiteral(const GROUND_BODY& body, bool negative);
-    void forceLastConstraintLiteral(uint32_t constraint, bool negative);
+    [[gnu::noinline]] void forceLastConstraintLiteral(uint32_t constraint, bool negative);
     void clearQueues();
 
     // Weak constraints (weak_propagation.cpp).
@@ -272,15 +295,35 @@ class MODEL_GENERATOR {
         counterTrail_.save(&field, level_);
         field = static_cast<int16_t>(value);
     }
-    void setSupport(GROUND_ATOM atom, int32_t value) {
-        supportTrail_.save(&supportCount_[atom], level_);
-        supportCount_[atom] = value;
+    // The rule and constraint counters are 16-bit fields of one array each;
+    // their trail entries are (index into that array, previous value).
+    int16_t* ruleCounterBase() { return reinterpret_cast<int16_t*>(ruleCounters_.data()); }
+    int16_t* constraintCounterBase() {
+        return reinterpret_cast<int16_t*>(constraintCounters_.data());
     }
+    void setRuleCounter(int16_t& field, int32_t value) {
+        ruleTrail_.save(static_cast<uint32_t>(&field - ruleCounterBase()), field, level_);
+        field = static_cast<int16_t>(value);
+    }
+    void setConstraintCounter(int16_t& field, int32_t value) {
+        constraintTrail_.save(static_cast<uint32_t>(&field - constraintCounterBase()), field,
+                              level_);
+        field = static_cast<int16_t>(value);
+    }
+    // Rule `rule` stops supporting `atom`. The trail entry (atom, rule) says
+    // how to take that back.
+    void dropSupport(GROUND_ATOM atom, uint32_t rule) {
+        supportTrail_.save(atom, static_cast<int32_t>(rule), level_);
+        --supportCount_[atom];
+        supportXor_[atom] ^= rule;
+    }
+    // The undo steps of backtracking and of the end of a run.
+    void undoTrails(int32_t level);
     TruthValue value(GROUND_ATOM atom) const { return assignment_->value(atom); }
     void addSupportedTrueAtom(GROUND_ATOM atom);
     // Counts a rule of a non-head-cycle-free component whose head is true
     // once no body literal is undefined any more; always true.
-    bool countUnsafeHeadTrue(const GROUND_RULE& rule) {
+    bool countUnsafeHeadTrue(const RULE_COUNTERS& rule) {
         lookahead_.unsafeHeadsTrue += !rule.hcfSafe && rule.undefPos + rule.undefNeg == 0;
         return true;
     }
@@ -412,7 +455,24 @@ class MODEL_GENERATOR {
     };
     std::vector<uint8_t> occursIn_;
     std::vector<int32_t> supportCount_;
+    // Per atom: the XOR of the numbers of the rules counted in
+    // supportCount_, so that with one support left that rule is at hand.
+    std::vector<uint32_t> supportXor_;
     std::vector<CONSTRAINT_COUNTERS> constraintCounters_;
+    std::vector<RULE_COUNTERS> ruleCounters_;
+    // The head atoms of every rule, flat, in head order: rule r owns
+    // [ruleHeadStart_[r], ruleHeadStart_[r + 1]). Likewise its body literals,
+    // each stored as atom * 2 + 1 if negated, + 0 if positive.
+    std::vector<uint32_t> ruleHeadStart_;
+    std::vector<GROUND_ATOM> ruleHeads_;
+    std::vector<uint32_t> ruleBodyStart_;
+    std::vector<uint32_t> ruleBody_;
+    std::span<const GROUND_ATOM> headOf(uint32_t r) const {
+        return {ruleHeads_.data() + ruleHeadStart_[r], ruleHeadStart_[r + 1] - ruleHeadStart_[r]};
+    }
+    std::span<const uint32_t> bodyLiteralsOf(uint32_t r) const {
+        return {ruleBody_.data() + ruleBodyStart_[r], ruleBodyStart_[r + 1] - ruleBodyStart_[r]};
+    }
     // The literals of every constraint, flat, in body order: constraint c
     // owns [constraintStart_[c], constraintStart_[c + 1]), each literal
     // stored as atom * 2 + 1 if negated, + 0 if positive.
@@ -424,8 +484,10 @@ class MODEL_GENERATOR {
     std::vector<uint32_t> registeredFunctions_;            // in order of registration
     std::vector<uint8_t> functionRegistered_;
     PROPAGATION_QUEUE queue_;
-    TRAIL<int16_t> counterTrail_;
-    TRAIL<int32_t> supportTrail_;
+    TRAIL<int16_t> counterTrail_; // weak constraint counters
+    FLAT_TRAIL ruleTrail_;
+    FLAT_TRAIL constraintTrail_;
+    FLAT_TRAIL supportTrail_;
     TRAIL<int32_t> aggregateTrail_;
     // One bit per rule, set for every open rule whose positive body is true
     // (and possibly for others): the rules the simple selection visits.

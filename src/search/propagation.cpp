@@ -8,27 +8,22 @@ namespace qor {
 
 namespace {
 
-int32_t openLiterals(const GROUND_RULE& rule) {
+int32_t openLiterals(const RULE_COUNTERS& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
 }
 
 // A rule is critical when no head atom is left undefined or no body literal
 // is left open: one more step either way decides it.
-bool critical(const GROUND_RULE& rule) {
+bool critical(const RULE_COUNTERS& rule) {
     return rule.undefHead == 0 || rule.undefPos + rule.undefNeg == rule.mbtPos;
 }
 
-// 1-based position of `atom` in the head; 0 when it is not there.
-int32_t headPosition(const GROUND_RULE& rule, GROUND_ATOM atom) {
-    for (size_t i = 0; i < rule.head.size(); ++i) {
-        if (rule.head[i] == atom) return static_cast<int32_t>(i + 1);
+// 1-based position of `atom` in `head`; 0 when it is not there.
+int32_t headPosition(std::span<const GROUND_ATOM> head, GROUND_ATOM atom) {
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == atom) return static_cast<int32_t>(i + 1);
     }
     return 0;
-}
-
-std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
-    return rule.body ? std::span<const GROUND_LITERAL>(rule.body->literals)
-                     : std::span<const GROUND_LITERAL>();
 }
 
 } // namespace
@@ -110,9 +105,9 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
     }
     if (lists & IN_HEAD) {
         for (uint32_t r : headOccurrences_.of(atom)) {
-            GROUND_RULE& rule = config_.rules[r];
+            RULE_COUNTERS& rule = ruleCounters_[r];
             if (rule.ruleState != 0) continue;
-            setCounter(rule.undefHead, rule.undefHead - 1);
+            setRuleCounter(rule.undefHead, rule.undefHead - 1);
             lookahead_.becameCritical += rule.undefHead == 0;
             if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
         }
@@ -156,17 +151,17 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
     if (gusWatching_) gusWatchSourcesBlockedBy(atom);
     if (lists & IN_HEAD) {
         for (uint32_t r : headOccurrences_.of(atom)) {
-            GROUND_RULE& rule = config_.rules[r];
+            RULE_COUNTERS& rule = ruleCounters_[r];
             if (rule.ruleState != 0) continue;
-            setCounter(rule.mbtHead, rule.mbtHead + 1);
+            setRuleCounter(rule.mbtHead, rule.mbtHead + 1);
             if (rule.undefPos == 0 && rule.undefNeg == 0 && !bodyBecameTrue(r)) return false;
         }
     }
     if (lists & IN_POS_BODY) {
         for (uint32_t r : posBodyOccurrences_.of(atom)) {
-            GROUND_RULE& rule = config_.rules[r];
+            RULE_COUNTERS& rule = ruleCounters_[r];
             if (rule.ruleState != 0) continue;
-            setCounter(rule.mbtPos, rule.mbtPos + 1);
+            setRuleCounter(rule.mbtPos, rule.mbtPos + 1);
             if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
         }
     }
@@ -239,13 +234,13 @@ bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
 // A positive body atom became true (from UNDEFINED, or from MUST_BE_TRUE,
 // which the open rule counted separately).
 bool MODEL_GENERATOR::positiveBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue) {
-    GROUND_RULE& rule = config_.rules[r];
+    RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.ruleState & 1) return true;
-    setCounter(rule.undefPos, rule.undefPos - 1);
+    setRuleCounter(rule.undefPos, rule.undefPos - 1);
     if (rule.ruleState != 0) return countUnsafeHeadTrue(rule);
     if (rule.undefPos == 0) markSelectable(r);
     if (wasMustBeTrue) {
-        setCounter(rule.mbtPos, rule.mbtPos - 1);
+        setRuleCounter(rule.mbtPos, rule.mbtPos - 1);
     } else {
         lookahead_.becameCritical += rule.undefPos + rule.undefNeg == rule.mbtPos;
     }
@@ -254,19 +249,19 @@ bool MODEL_GENERATOR::positiveBodyAtomBecameTrue(uint32_t r, bool wasMustBeTrue)
 
 // The atom of a negated body literal became FALSE: the literal is true.
 bool MODEL_GENERATOR::negatedBodyAtomBecameFalse(uint32_t r) {
-    GROUND_RULE& rule = config_.rules[r];
+    RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.ruleState & 1) return true;
-    setCounter(rule.undefNeg, rule.undefNeg - 1);
+    setRuleCounter(rule.undefNeg, rule.undefNeg - 1);
     if (rule.ruleState != 0) return countUnsafeHeadTrue(rule);
     lookahead_.becameCritical += rule.undefPos + rule.undefNeg == rule.mbtPos;
     return openLiterals(rule) < 2 ? ruleInference(r) : bodyBecameTrue(r);
 }
 
 bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, GROUND_ATOM atom) {
-    GROUND_RULE& rule = config_.rules[r];
+    RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.ruleState == 0) return headBecameTrue(r, atom);
     if (rule.ruleState & 2) return secondHeadAtomBecameTrue(r);
-    setCounter(rule.ruleState, 3);
+    setRuleCounter(rule.ruleState, 3);
     return true;
 }
 
@@ -275,8 +270,8 @@ bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, GROUND_ATOM atom) {
 // and an UNDEFINED atom left without any becomes FALSE; a true or
 // must-be-true atom without support is a conflict either way.
 bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, uint32_t r, bool inferFromLastSupport) {
-    const int32_t count = supportCount_[atom] - 1;
-    setSupport(atom, count);
+    dropSupport(atom, r);
+    const int32_t count = supportCount_[atom];
     const TruthValue v = value(atom);
     if (v == MUST_BE_TRUE) {
         // The atom moves from the class of three supports to two, or from
@@ -299,40 +294,41 @@ bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, uint32_t r, bool inferFromLa
 }
 
 bool MODEL_GENERATOR::headBecameTrue(uint32_t r, GROUND_ATOM atom) {
-    GROUND_RULE& rule = config_.rules[r];
+    RULE_COUNTERS& rule = ruleCounters_[r];
     ++lookahead_.rulesSatisfied;
     lookahead_.criticalSatisfied += critical(rule);
-    setCounter(rule.ruleState, 2);
+    setRuleCounter(rule.ruleState, 2);
     countUnsafeHeadTrue(rule);
-    setCounter(rule.supportedHead, headPosition(rule, atom));
-    for (GROUND_ATOM other : rule.head) {
+    const std::span<const GROUND_ATOM> head = headOf(r);
+    setRuleCounter(rule.supportedHead, headPosition(head, atom));
+    for (GROUND_ATOM other : head) {
         if (other != atom && !loseSupport(other, r, true)) return false;
     }
     return true;
 }
 
 bool MODEL_GENERATOR::secondHeadAtomBecameTrue(uint32_t r) {
-    GROUND_RULE& rule = config_.rules[r];
+    RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.supportedHead == 0) return true;
-    const GROUND_ATOM supported = rule.head[rule.supportedHead - 1];
-    setCounter(rule.supportedHead, 0);
+    const GROUND_ATOM supported = headOf(r)[rule.supportedHead - 1];
+    setRuleCounter(rule.supportedHead, 0);
     return loseSupport(supported, r, false);
 }
 
 bool MODEL_GENERATOR::bodyBecameFalse(uint32_t r) {
-    GROUND_RULE& rule = config_.rules[r];
+    RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.ruleState == 2) {
-        setCounter(rule.ruleState, 3);
+        setRuleCounter(rule.ruleState, 3);
         if (rule.supportedHead == 0) return true;
-        const GROUND_ATOM supported = rule.head[rule.supportedHead - 1];
-        setCounter(rule.supportedHead, 0);
+        const GROUND_ATOM supported = headOf(r)[rule.supportedHead - 1];
+        setRuleCounter(rule.supportedHead, 0);
         return loseSupport(supported, r, false);
     }
     if (rule.ruleState != 0) return true;
     ++lookahead_.rulesSatisfied;
     lookahead_.criticalSatisfied += critical(rule);
-    setCounter(rule.ruleState, 1);
-    for (GROUND_ATOM atom : rule.head) {
+    setRuleCounter(rule.ruleState, 1);
+    for (GROUND_ATOM atom : headOf(r)) {
         if (!loseSupport(atom, r, true)) return false;
     }
     return true;
@@ -342,16 +338,17 @@ bool MODEL_GENERATOR::bodyBecameFalse(uint32_t r) {
 // atoms supports the first of them; the other heads are left to the rule's
 // further fate.
 bool MODEL_GENERATOR::bodyBecameTrue(uint32_t r) {
-    GROUND_RULE& rule = config_.rules[r];
+    const RULE_COUNTERS& rule = ruleCounters_[r];
     if (wfMode_ || rule.undefPos != 0 || rule.undefNeg != 0 || rule.mbtHead == 0) return true;
+    const std::span<const GROUND_ATOM> head = headOf(r);
     size_t first = 0;
-    while (first < rule.head.size() && value(rule.head[first]) != MUST_BE_TRUE)
+    while (first < head.size() && value(head[first]) != MUST_BE_TRUE)
         ++first;
-    if (first == rule.head.size()) return true;
-    const GROUND_ATOM mustBeTrue = rule.head[first];
+    if (first == head.size()) return true;
+    const GROUND_ATOM mustBeTrue = head[first];
     if (supportCount_[mustBeTrue] == 1 && rule.mbtHead > 1) return false;
-    for (size_t i = first + 1; i < rule.head.size(); ++i) {
-        if (isTrue(value(rule.head[i]))) return true;
+    for (size_t i = first + 1; i < head.size(); ++i) {
+        if (isTrue(value(head[i]))) return true;
     }
     assign(mustBeTrue, TRUE_FROM_MBT);
     addSupportedTrueAtom(mustBeTrue);
@@ -362,25 +359,22 @@ bool MODEL_GENERATOR::bodyBecameTrue(uint32_t r) {
 // forced so that the rule is satisfied, or the rule is violated. In
 // well-founded mode only a head literal is forced.
 bool MODEL_GENERATOR::ruleInference(uint32_t r) {
-    const GROUND_RULE& rule = config_.rules[r];
-    const std::span<const GROUND_LITERAL> body = bodyOf(rule);
-    auto firstUndefined = [&](bool negative) -> GROUND_ATOM {
-        for (GROUND_LITERAL literal : body) {
-            if (literal.negative == negative && value(literal.atom) == UNDEFINED)
-                return literal.atom;
-        }
-        return NO_GROUND_ATOM;
-    };
+    const RULE_COUNTERS& rule = ruleCounters_[r];
     auto forceBody = [&](bool negative) {
         if (wfMode_) return true;
-        const GROUND_ATOM atom = firstUndefined(negative);
-        if (atom != NO_GROUND_ATOM) assign(atom, negative ? MUST_BE_TRUE : FALSE);
+        const uint32_t sign = negative ? 1 : 0;
+        for (uint32_t literal : bodyLiteralsOf(r)) {
+            if ((literal & 1) == sign && value(literal >> 1) == UNDEFINED) {
+                assign(literal >> 1, negative ? MUST_BE_TRUE : FALSE);
+                break;
+            }
+        }
         return true;
     };
     if (rule.mbtPos > 0) {
         // The must-be-true body atoms will be true.
         if (rule.undefHead == 1) {
-            for (GROUND_ATOM atom : rule.head) {
+            for (GROUND_ATOM atom : headOf(r)) {
                 if (value(atom) == UNDEFINED) {
                     assign(atom, MUST_BE_TRUE);
                     break;
@@ -393,7 +387,7 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
         return false;
     }
     if (rule.undefHead == 1) {
-        for (GROUND_ATOM atom : rule.head) {
+        for (GROUND_ATOM atom : headOf(r)) {
             const TruthValue v = value(atom);
             if (v == UNDEFINED || v == MUST_BE_TRUE) {
                 assign(atom, v == UNDEFINED ? TRUE : TRUE_FROM_MBT);
@@ -407,40 +401,31 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
     return false;
 }
 
-// A true or must-be-true atom with a single rule left that can support it:
-// that rule must support it, so its body must hold and no other head atom
-// may be true.
+// A true or must-be-true atom with a single rule left that can support it
+// (called only then, so supportXor_ names that rule): the rule must support it, so its body must
+// hold and no other head atom may be true.
 bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
-    uint32_t found = UINT32_MAX;
-    for (uint32_t r : headOccurrences_.of(atom)) {
-        const GROUND_RULE& rule = config_.rules[r];
-        if (rule.ruleState == 0 ||
-            (rule.supportedHead != 0 && rule.head[rule.supportedHead - 1] == atom)) {
-            found = r;
-            break;
-        }
-    }
-    if (found == UINT32_MAX) return true;
-    const GROUND_RULE& rule = config_.rules[found];
+    const uint32_t found = supportXor_[atom];
+    const std::span<const GROUND_ATOM> head = headOf(found);
     int mustBeTrueHeads = 0;
-    for (GROUND_ATOM head : rule.head) {
-        if (value(head) == MUST_BE_TRUE) ++mustBeTrueHeads;
+    for (GROUND_ATOM other : head) {
+        if (value(other) == MUST_BE_TRUE) ++mustBeTrueHeads;
     }
     if (mustBeTrueHeads >= 2) return false;
-    const std::span<const GROUND_LITERAL> body = bodyOf(rule);
-    for (GROUND_LITERAL literal : body) {
-        const TruthValue v = value(literal.atom);
-        if (literal.negative ? isTrueOrMustBeTrue(v) : v == FALSE) return false;
+    const std::span<const uint32_t> body = bodyLiteralsOf(found);
+    for (uint32_t literal : body) {
+        const TruthValue v = value(literal >> 1);
+        if ((literal & 1) ? isTrueOrMustBeTrue(v) : v == FALSE) return false;
     }
-    for (GROUND_ATOM head : rule.head) {
-        if (head == atom) continue;
-        const TruthValue v = value(head);
+    for (GROUND_ATOM other : head) {
+        if (other == atom) continue;
+        const TruthValue v = value(other);
         if (isTrueOrMustBeTrue(v)) return false;
-        if (v == UNDEFINED) assign(head, FALSE);
+        if (v == UNDEFINED) assign(other, FALSE);
     }
-    for (GROUND_LITERAL literal : body) {
-        if (value(literal.atom) != UNDEFINED) continue;
-        assign(literal.atom, literal.negative ? FALSE : MUST_BE_TRUE);
+    for (uint32_t literal : body) {
+        if (value(literal >> 1) != UNDEFINED) continue;
+        assign(literal >> 1, (literal & 1) ? FALSE : MUST_BE_TRUE);
     }
     return true;
 }
@@ -448,7 +433,7 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
 void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
     CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
     if (counters.satisfied) return;
-    setCounter(counters.satisfied, 1);
+    setConstraintCounter(counters.satisfied, 1);
     ++lookahead_.rulesSatisfied;
     ++lookahead_.criticalSatisfied;
 }
@@ -456,13 +441,13 @@ void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
 // A literal of an unsatisfied constraint became true: with one undefined
 // literal left it must become false (not in well-founded mode), with none
 // the constraint is violated.
-bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
+inline bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
     CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
     if (counters.satisfied) return true;
     if (positiveLiteral) {
-        setCounter(counters.undefPos, counters.undefPos - 1);
+        setConstraintCounter(counters.undefPos, counters.undefPos - 1);
     } else {
-        setCounter(counters.undefNeg, counters.undefNeg - 1);
+        setConstraintCounter(counters.undefNeg, counters.undefNeg - 1);
     }
     const int32_t open = counters.undefPos + counters.undefNeg;
     if (open == 0) return false;
@@ -512,7 +497,7 @@ bool MODEL_GENERATOR::initialPropagation() {
         }
     }
     for (uint32_t r = 0; r < config_.rules.size(); ++r) {
-        const GROUND_RULE& rule = config_.rules[r];
+        const RULE_COUNTERS& rule = ruleCounters_[r];
         if (rule.ruleState == 0 && openLiterals(rule) < 2 && !ruleInference(r)) {
             clearQueues();
             return false;

@@ -56,10 +56,25 @@ void MODEL_GENERATOR::openChoicePoint() {
 void MODEL_GENERATOR::closeChoicePoint() {
     assignment_->undoToMarker();
     --level_;
-    counterTrail_.backtrack(level_);
-    supportTrail_.backtrack(level_);
-    aggregateTrail_.backtrack(level_);
-    selectionTrail_.backtrack(level_);
+    undoTrails(level_);
+}
+
+void MODEL_GENERATOR::undoTrails(int32_t level) {
+    counterTrail_.backtrack(level);
+    int16_t* const rules = ruleCounterBase();
+    ruleTrail_.backtrack(level, [rules](uint32_t i, int32_t previous) {
+        rules[i] = static_cast<int16_t>(previous);
+    });
+    int16_t* const constraints = constraintCounterBase();
+    constraintTrail_.backtrack(level, [constraints](uint32_t i, int32_t previous) {
+        constraints[i] = static_cast<int16_t>(previous);
+    });
+    supportTrail_.backtrack(level, [this](GROUND_ATOM atom, int32_t rule) {
+        ++supportCount_[atom];
+        supportXor_[atom] ^= static_cast<uint32_t>(rule);
+    });
+    aggregateTrail_.backtrack(level);
+    selectionTrail_.backtrack(level);
 }
 
 void MODEL_GENERATOR::recordLevelVisit() {

@@ -12,13 +12,13 @@ bool MODEL_GENERATOR::isPtLiteral(CHOICE literal) const {
     if (literal.negative) {
         if (!config_.negPts) return false;
         for (uint32_t r : negBodyOccurrences_.of(literal.atom)) {
-            const GROUND_RULE& rule = config_.rules[r];
+            const RULE_COUNTERS& rule = ruleCounters_[r];
             if (rule.ruleState == 0 && rule.undefPos == 0) return true;
         }
         return false;
     }
     for (uint32_t r : headOccurrences_.of(literal.atom)) {
-        const GROUND_RULE& rule = config_.rules[r];
+        const RULE_COUNTERS& rule = ruleCounters_[r];
         if (rule.ruleState == 0 && rule.undefPos == 0 && (!config_.negPts || rule.undefNeg == 0))
             return true;
     }
@@ -27,7 +27,7 @@ bool MODEL_GENERATOR::isPtLiteral(CHOICE literal) const {
     const int32_t component = componentOf(literal.atom);
     if (component < 0) return false;
     for (uint32_t r : posBodyOccurrences_.of(literal.atom)) {
-        for (GROUND_ATOM head : config_.rules[r].head) {
+        for (GROUND_ATOM head : headOf(r)) {
             if (componentOf(head) == component) return true;
         }
     }
@@ -57,8 +57,8 @@ void MODEL_GENERATOR::markSelectable(uint32_t rule) {
 }
 
 void MODEL_GENERATOR::markSelectableRules() {
-    for (uint32_t r = 0; r < config_.rules.size(); ++r) {
-        const GROUND_RULE& rule = config_.rules[r];
+    for (uint32_t r = 0; r < ruleCounters_.size(); ++r) {
+        const RULE_COUNTERS& rule = ruleCounters_[r];
         if (rule.ruleState == 0 && rule.undefPos == 0) markSelectable(r);
     }
 }
@@ -66,17 +66,17 @@ void MODEL_GENERATOR::markSelectableRules() {
 // The choice a rule offers: the first undefined negated literal (with
 // --negpts), else the first UNDEFINED head atom.
 bool MODEL_GENERATOR::choiceOf(uint32_t r, CHOICE& choice) const {
-    const GROUND_RULE& rule = config_.rules[r];
+    const RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.ruleState != 0 || rule.undefPos != 0) return false;
     if (config_.negPts && rule.undefNeg != 0) {
-        for (GROUND_LITERAL literal : rule.body->literals) {
-            if (literal.negative && value(literal.atom) == UNDEFINED) {
-                choice = {literal.atom, true};
+        for (uint32_t literal : bodyLiteralsOf(r)) {
+            if ((literal & 1) && value(literal >> 1) == UNDEFINED) {
+                choice = {literal >> 1, true};
                 return true;
             }
         }
     }
-    for (GROUND_ATOM atom : rule.head) {
+    for (GROUND_ATOM atom : headOf(r)) {
         if (value(atom) == UNDEFINED) {
             choice = {atom, false};
             return true;

@@ -1,8 +1,10 @@
-// TRAIL: an undo log of (address, previous value) pairs with level markers,
-// the way the search takes back changes of working fields and counters
-// without copying them. The owner of the fields keeps them at stable
-// addresses for as long as entries refer to them. Entries live in one
-// buffer that only grows, so that logging a change is a store and a bump.
+// TRAIL and FLAT_TRAIL: undo logs of (field, previous value) pairs with
+// level markers, the way the search takes back changes of working fields and
+// counters without copying them. A TRAIL names fields by address: the owner
+// keeps them in place while entries refer to them. A FLAT_TRAIL keeps
+// 8-byte (index, datum) entries whose meaning its owner gives, typically
+// (index into one array, previous value). Entries live in one buffer that only grows, so that
+// logging a change is a store and a bump.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +64,71 @@ template <typename FIELD> class TRAIL {
         for (int32_t k = lastMarked_ + 1; k <= level; ++k) {
             if (top_ == limit_) grow();
             *top_++ = {nullptr, k};
+        }
+        lastMarked_ = level;
+    }
+    [[gnu::noinline]] void grow() {
+        const size_t used = static_cast<size_t>(top_ - buffer_.data());
+        buffer_.resize(buffer_.empty() ? 1024 : 2 * buffer_.size());
+        top_ = buffer_.data() + used;
+        limit_ = buffer_.data() + buffer_.size();
+    }
+
+    std::vector<ENTRY> buffer_; // the entries below top_ are the log
+    ENTRY* top_ = nullptr;
+    ENTRY* limit_ = nullptr;
+    int32_t lastMarked_ = -1;
+};
+
+// Entries of (index, datum) pairs; the owner decides what an entry means
+// and undoes it through the function it passes to backtrack().
+class FLAT_TRAIL {
+  public:
+    FLAT_TRAIL() = default;
+    FLAT_TRAIL(const FLAT_TRAIL&) = delete;
+    FLAT_TRAIL& operator=(const FLAT_TRAIL&) = delete;
+
+    // Logs a change at recursion level `level`, with the markers as in
+    // TRAIL::save(). `index` must not be UINT32_MAX.
+    void save(uint32_t index, int32_t datum, int32_t level) {
+        if (lastMarked_ < level) [[unlikely]]
+            markLevels(level);
+        if (top_ == limit_) [[unlikely]]
+            grow();
+        *top_++ = {index, datum};
+    }
+
+    // Hands every entry above `level`, the latest first, to undo(index,
+    // datum), as TRAIL::backtrack() restores its fields.
+    template <typename UNDO> void backtrack(int32_t level, UNDO&& undo) {
+        if (lastMarked_ <= level) return;
+        ENTRY* const bottom = buffer_.data();
+        ENTRY* top = top_;
+        while (top != bottom) {
+            const ENTRY entry = *--top;
+            if (entry.index != MARKER) {
+                undo(entry.index, entry.datum);
+            } else if (entry.datum == level + 1) {
+                break;
+            }
+        }
+        top_ = top;
+        lastMarked_ = level;
+    }
+
+    template <typename UNDO> void restoreAll(UNDO&& undo) { backtrack(-1, undo); }
+
+  private:
+    static constexpr uint32_t MARKER = UINT32_MAX;
+    struct ENTRY {
+        uint32_t index; // MARKER for a level marker
+        int32_t datum;  // the owner's datum, or the level of a marker
+    };
+
+    [[gnu::noinline]] void markLevels(int32_t level) {
+        for (int32_t k = lastMarked_ + 1; k <= level; ++k) {
+            if (top_ == limit_) grow();
+            *top_++ = {MARKER, k};
         }
         lastMarked_ = level;
     }

@@ -105,10 +105,10 @@ void MODEL_GENERATOR::queueCyclicHcfComponents() {
 // A rule cannot found its head atom in `component` while its body is false
 // or a head atom outside the component is true or must-be-true.
 bool MODEL_GENERATOR::gusSourceBlocked(uint32_t r, int32_t component) const {
-    const GROUND_RULE& rule = config_.rules[r];
+    const RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.ruleState & 1) return true;
     if (!gusRules_[r].otherHeads || (rule.ruleState == 0 && rule.mbtHead == 0)) return false;
-    for (GROUND_ATOM head : rule.head) {
+    for (GROUND_ATOM head : headOf(r)) {
         if (componentOf(head) != component && isTrueOrMustBeTrue(value(head))) return true;
     }
     return false;
@@ -119,9 +119,9 @@ bool MODEL_GENERATOR::gusSourceBlocked(uint32_t r, int32_t component) const {
 // those rules founded are watched until a check sees them.
 void MODEL_GENERATOR::gusWatchSourcesBlockedBy(GROUND_ATOM mustBeTrue) {
     for (uint32_t r : headOccurrences_.of(mustBeTrue)) {
-        const GROUND_RULE& rule = config_.rules[r];
-        if (rule.head.size() < 2 || (rule.ruleState & 1)) continue;
-        for (GROUND_ATOM head : rule.head) {
+        const std::span<const GROUND_ATOM> heads = headOf(r);
+        if (heads.size() < 2 || (ruleCounters_[r].ruleState & 1)) continue;
+        for (GROUND_ATOM head : heads) {
             if (gusSource_[head] != r || gusWatchMarked_[head] ||
                 componentOf(head) == componentOf(mustBeTrue))
                 continue;

@@ -195,7 +195,7 @@ class LookaheadTest : public SearchTest {
         out << '|' << a.pendingMustBeTrue() << '|' << generator->level() << '|'
             << generator->supportedTrueAtoms().size() << '|';
         for (const GROUND_RULE& r : groundProgram.rules)
-            out << counters(r) << ',';
+            out << liveCounters(r) << ',';
         for (uint32_t i = 0; i < groundProgram.constraints.size(); ++i) {
             const CONSTRAINT_COUNTERS& c = generator->constraintCounters(i);
             out << c.satisfied << c.undefPos << c.undefNeg << ',';

@@ -13,9 +13,9 @@ TEST_F(PropagationTest, InitialisationCountsLiteralsAndSupports) {
     build("c v d. a v b :- c. e :- c, not d.");
     ASSERT_TRUE(generator->startSearch());
     // undefHead undefPos undefNeg mbtHead mbtPos ruleState supportedHead
-    EXPECT_EQ(counters(rule("a v b :- c")), "2 1 0 0 0 0 0");
-    EXPECT_EQ(counters(rule("e :- c, not d")), "1 1 1 0 0 0 0");
-    EXPECT_EQ(counters(rule("c v d")), "2 0 0 0 0 0 0");
+    EXPECT_EQ(liveCounters(rule("a v b :- c")), "2 1 0 0 0 0 0");
+    EXPECT_EQ(liveCounters(rule("e :- c, not d")), "1 1 1 0 0 0 0");
+    EXPECT_EQ(liveCounters(rule("c v d")), "2 0 0 0 0 0 0");
     for (const char* name : {"a", "b", "c", "d", "e"})
         EXPECT_EQ(generator->supportCount(atom(name)), 1) << name;
     EXPECT_EQ(values({"a", "b", "c", "d", "e"}), "a=U b=U c=U d=U e=U");
@@ -29,10 +29,46 @@ TEST_F(PropagationTest, ChoosingOneSideOfAnEvenLoopDerivesTheOther) {
     ASSERT_TRUE(generator->propagate());
     EXPECT_EQ(values({"a", "b"}), "a=T b=F");
     // The body of b's rule became false; its counters froze on the way.
-    EXPECT_EQ(counters(rule("b :- not a")), "0 0 1 0 0 1 0");
-    EXPECT_EQ(counters(rule("a :- not b")), "1 0 0 0 0 2 1");
+    EXPECT_EQ(liveCounters(rule("b :- not a")), "0 0 1 0 0 1 0");
+    EXPECT_EQ(liveCounters(rule("a :- not b")), "1 0 0 0 0 2 1");
     EXPECT_EQ(generator->supportCount(atom("b")), 0);
     EXPECT_EQ(generator->supportCount(atom("a")), 1);
+}
+
+// A must-be-true atom left with one supporting rule forces that rule's
+// body, whichever of its rules remains; after backtracking the other one can
+// be the last.
+TEST_F(PropagationTest, TheLastSupportingRuleIsTheOneLeftAfterBacktracking) {
+    build("a :- p. a :- q. a :- r. p :- not np. np :- not p. q :- not nq. nq :- not q. "
+          "r :- not nr. nr :- not r. :- not a.");
+    ASSERT_TRUE(generator->startSearch());
+    generator->assignment().recordChanges(true);
+    EXPECT_EQ(values({"a"}), "a=M");
+    const struct {
+        const char* first;
+        const char* second;
+        const char* expected;
+    } cases[] = {
+        {"p", "q", "p=F q=F r=TM nr=F"},
+        {"q", "r", "p=TM q=F r=F np=F"},
+        {"p", "r", "p=F q=TM r=F nq=F"},
+    };
+    for (const auto& c : cases) {
+        generator->openChoicePoint();
+        generator->assign(atom(c.first), FALSE);
+        ASSERT_TRUE(generator->propagate());
+        EXPECT_EQ(generator->supportCount(atom("a")), 2) << c.first;
+        generator->assign(atom(c.second), FALSE);
+        ASSERT_TRUE(generator->propagate());
+        std::string got = values({"p", "q", "r"});
+        for (const char* name : {"np", "nq", "nr"}) {
+            if (value(name) == "F") got += ' ' + std::string(name) + "=F";
+        }
+        EXPECT_EQ(got, c.expected) << c.first << ' ' << c.second;
+        EXPECT_EQ(value("a"), "TM");
+        generator->closeChoicePoint();
+        EXPECT_EQ(generator->supportCount(atom("a")), 3);
+    }
 }
 
 // Undoing a choice point restores values, counters and support counts.
@@ -40,7 +76,7 @@ TEST_F(PropagationTest, ConstraintForcesTheLastLiteralAndChoicePointsUndoIt) {
     build("a v c. b v d. :- a, b.");
     ASSERT_TRUE(generator->startSearch());
     generator->assignment().recordChanges(true);
-    const std::string before = counters(rule("b v d"));
+    const std::string before = liveCounters(rule("b v d"));
     generator->openChoicePoint();
     generator->assign(atom("a"), TRUE);
     ASSERT_TRUE(generator->propagate());
@@ -50,7 +86,7 @@ TEST_F(PropagationTest, ConstraintForcesTheLastLiteralAndChoicePointsUndoIt) {
     EXPECT_EQ(generator->constraintCounters(0).satisfied, 1);
     generator->closeChoicePoint();
     EXPECT_EQ(values({"a", "b", "c", "d"}), "a=U b=U c=U d=U");
-    EXPECT_EQ(counters(rule("b v d")), before);
+    EXPECT_EQ(liveCounters(rule("b v d")), before);
     EXPECT_EQ(generator->constraintCounters(0).undefPos, 2);
     EXPECT_EQ(generator->constraintCounters(0).satisfied, 0);
     EXPECT_EQ(generator->supportCount(atom("c")), 1);

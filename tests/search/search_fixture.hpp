@@ -121,12 +121,19 @@ class SearchTest : public ::testing::Test {
         return out;
     }
 
-    // undefHead undefPos undefNeg mbtHead mbtPos ruleState supportedHead.
-    static std::string counters(const GROUND_RULE& r) {
+    // undefHead undefPos undefNeg mbtHead mbtPos ruleState supportedHead, of
+    // a GROUND_RULE record or of the RULE_COUNTERS the generator keeps.
+    template <typename COUNTERS> static std::string counters(const COUNTERS& r) {
         std::ostringstream out;
         out << r.undefHead << ' ' << r.undefPos << ' ' << r.undefNeg << ' ' << r.mbtHead << ' '
             << r.mbtPos << ' ' << r.ruleState << ' ' << r.supportedHead;
         return out.str();
+    }
+
+    // The counters the generator keeps for rule `r` during a run.
+    std::string liveCounters(const GROUND_RULE& r) const {
+        return counters(
+            generator->ruleCounters(static_cast<uint32_t>(&r - groundProgram.rules.data())));
     }
 
     // The true ordinary atoms of `model`, sorted, as "{a, b}".
