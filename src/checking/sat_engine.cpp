@@ -74,6 +74,9 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
     weight_.assign(2 * size_t{n}, 0);
 
     value_.assign(n, -1);
+    reason_.resize(n);
+    coneStampOf_.assign(n, 0);
+    coneStamp_ = 0;
     alternative_.assign(n, -1);
     active_.assign(clauseCount, 1);
     used_.assign(clauseCount, 0);
@@ -125,10 +128,11 @@ void SAT_ENGINE::loadClauses(const CLAUSE_SET& clauses) {
     }
 }
 
-bool SAT_ENGINE::assign(uint32_t literal) {
+bool SAT_ENGINE::assign(uint32_t literal, uint32_t reason) {
     const uint32_t variable = variableOf(literal);
     assert(isFree(variable));
     value_[variable] = literal < variableCount_ ? 1 : 0;
+    reason_[variable] = reason;
     trail_.push_back(variable);
     for (uint32_t c : occurrences(literal)) {
         if (!active_[c]) continue;
@@ -141,7 +145,7 @@ bool SAT_ENGINE::assign(uint32_t literal) {
         shortened_.push_back(c);
         const uint32_t length = --length_[c];
         if (length == 0) {
-            used_[c] = 1;
+            markConflictCone(c);
             return false;
         }
         if (length == 1) units_.push_back(c);
@@ -158,8 +162,7 @@ bool SAT_ENGINE::propagate() {
         // false, and it is not true either.
         for (uint32_t literal : literalsOf(c)) {
             if (!isFree(variableOf(literal))) continue;
-            used_[c] = 1;
-            if (!assign(literal)) {
+            if (!assign(literal, c)) {
                 units_.clear();
                 unitHead_ = 0;
                 return false;
@@ -170,6 +173,46 @@ bool SAT_ENGINE::propagate() {
     units_.clear();
     unitHead_ = 0;
     return true;
+}
+
+void SAT_ENGINE::markConflictCone(uint32_t conflict) {
+    startCone();
+    used_[conflict] = 1;
+    cone_.push_back(conflict);
+    markCone();
+}
+
+void SAT_ENGINE::startCone() {
+    // A clause may force different literals at different times, so a cone
+    // is walked by the variables it reaches, each once per cone.
+    if (++coneStamp_ == 0) {
+        std::fill(coneStampOf_.begin(), coneStampOf_.end(), 0);
+        coneStamp_ = 1;
+    }
+}
+
+void SAT_ENGINE::reachInCone(uint32_t variable) {
+    if (coneStampOf_[variable] == coneStamp_) return;
+    coneStampOf_[variable] = coneStamp_;
+    const uint32_t reason = reason_[variable];
+    if (reason == NO_CLAUSE) return;
+    used_[reason] = 1;
+    cone_.push_back(reason);
+}
+
+void SAT_ENGINE::markCone() {
+    // Every literal of a clause in the cone is false, or made true by the
+    // clause itself; the clauses that made the false ones false join it.
+    // A pure literal never joins: its complement is only in clauses that
+    // were satisfied before it was set, and such a clause neither forces a
+    // literal nor conflicts while the pure literal stands. So a refutation
+    // through a pure literal refutes the branch without it as well.
+    while (!cone_.empty()) {
+        const uint32_t c = cone_.back();
+        cone_.pop_back();
+        for (uint32_t literal : literalsOf(c))
+            reachInCone(variableOf(literal));
+    }
 }
 
 SAT_ENGINE::MARK SAT_ENGINE::mark() const {

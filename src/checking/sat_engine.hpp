@@ -104,8 +104,16 @@ class SAT_ENGINE {
     bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
     void collectVariables(const CLAUSE_SET& clauses);
     void loadClauses(const CLAUSE_SET& clauses);
-    bool assign(uint32_t literal); // false on a conflict
-    bool propagate();              // the pending unit clauses; false on a conflict
+    // Gives `literal` the value true; `reason` is the clause that forced it,
+    // or NO_CLAUSE. False on a conflict.
+    bool assign(uint32_t literal, uint32_t reason = NO_CLAUSE);
+    // Marks in used_ the conflicting clause and, through the reasons of its
+    // false literals, every clause the conflict follows from.
+    void markConflictCone(uint32_t conflict);
+    void startCone();                    // a new cone: no variable reached yet
+    void reachInCone(uint32_t variable); // marks the reason of an assigned variable
+    void markCone();  // marks the reasons behind the clauses in cone_, emptying it
+    bool propagate(); // the pending unit clauses; false on a conflict
     bool assignAndPropagate(uint32_t literal) { return assign(literal) && propagate(); }
     bool backtrack(); // false when no decision with an alternative is left
     MARK mark() const;
@@ -151,6 +159,8 @@ class SAT_ENGINE {
     uint32_t activeCount_ = 0; // clauses not yet satisfied
 
     static constexpr uint32_t NO_VARIABLE = UINT32_MAX;
+    // The reason of an assignment no clause forced (a decision or a pure literal).
+    static constexpr uint32_t NO_CLAUSE = UINT32_MAX;
 
     // Per ground atom: its variable, or NO_VARIABLE for atoms in no clause
     // of the current test. Sized to the largest atom seen so far.
@@ -166,8 +176,9 @@ class SAT_ENGINE {
     std::vector<uint32_t> occurrences_;     // clause indices, grouped by literal
     std::vector<int8_t> value_;             // per variable: -1 free, 0 false, 1 true
     std::vector<int8_t> alternative_;       // per variable: value still to try, -1 none
-    std::vector<uint32_t> binaryCount_;     // per literal: active binary clauses containing it
-    std::vector<uint32_t> longerCount_;     // per literal: active longer clauses containing it
+    std::vector<uint32_t> reason_; // per assigned variable: the clause that forced it, or NO_CLAUSE
+    std::vector<uint32_t> binaryCount_; // per literal: active binary clauses containing it
+    std::vector<uint32_t> longerCount_; // per literal: active longer clauses containing it
     std::vector<uint64_t>
         weight_; // per literal: look-ahead measure of the last round, or quick-search weight
 
@@ -185,10 +196,14 @@ class SAT_ENGINE {
     std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODELS];
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
 
-    // Per clause of the current test: 1 once it propagated a literal or
-    // conflicted; the clauses marked by a refuting quick search refute the
-    // test on their own.
+    // Per clause of the current test: 1 once it conflicted or forced a
+    // literal that a conflict followed from; the clauses marked by a
+    // refuting quick search refute the test on their own.
     std::vector<uint8_t> used_;
+    std::vector<uint32_t> cone_; // clauses whose reasons markCone still has to follow
+    // Per variable: the number of the last cone that reached it.
+    std::vector<uint32_t> coneStampOf_;
+    uint32_t coneStamp_ = 0;
     // Kept refutations: clause k of refutation r is stored in
     // refutationAtoms_[r] as its positive count, negative count and atoms
     // (positive then negative, in their order in the clause set), with its

@@ -1,7 +1,8 @@
 // The last refutations of the satisfiability engine. A search that refutes
-// a clause set by unit propagation and backtracking only ever relies on the
-// clauses that propagated a literal or conflicted: they alone are
-// unsatisfiable, and usually they are a small part of the set. The model
+// a clause set by unit propagation and backtracking only relies on the
+// clauses its conflicts follow from (the conflicting clauses and, through
+// the reasons of their false literals, every clause that forced one): they
+// alone are unsatisfiable, and usually they are a part of the set. The model
 // checker asks about clause sets of neighbouring assignments, which share
 // most of their clauses, so a later set often contains every clause of such
 // a refutation and is unsatisfiable without a search. Clauses are compared
