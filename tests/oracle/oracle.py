@@ -191,21 +191,30 @@ def run_qor_weak(qor, text, options):
     return "ok", entries
 
 
+def peer_json(peer, options, text):
+    """The peer's JSON report on the program `text`, or None when it needs
+    more than TIMEOUT seconds."""
+    try:
+        proc = subprocess.run([peer] + options + ["--outf=2", "-"],
+                              input=text.encode(), capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    # The peer's exit status encodes SAT (10), UNSAT (20) and exhaustion (+0/+64).
+    if proc.returncode not in (0, 10, 20, 30):
+        raise RuntimeError("peer failed (status %d):\n%s\n%s" % (
+            proc.returncode, proc.stderr.decode(errors="replace"), text))
+    return json.loads(proc.stdout)
+
+
 def run_peer_optimal(peer, text, levels):
     """The peer's optimal answer sets and their cost ({level: thousandths},
     zeros left out), or None when it cannot prove the optimum within TIMEOUT
     or has more than MODEL_LIMIT optimal answer sets. The peer program has a
     weak constraint of weight 0 on every level from 1 to `levels`, so its
     costs list every level, the highest first."""
-    try:
-        proc = subprocess.run([peer, "--opt-mode=optN", "--models=0", "--outf=2", "-"],
-                              input=text.encode(), capture_output=True, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
+    result = peer_json(peer, ["--opt-mode=optN", "--models=0"], text)
+    if result is None:
         return None
-    if proc.returncode not in (0, 10, 20, 30):
-        raise RuntimeError("peer failed (status %d):\n%s\n%s" % (
-            proc.returncode, proc.stderr.decode(errors="replace"), text))
-    result = json.loads(proc.stdout)
     if result.get("Result") == "UNSATISFIABLE":
         return set(), {}
     models = result.get("Models", {})
@@ -300,16 +309,9 @@ def compare_with_peer(args, program, text, peer_text, option_sets):
 def run_peer(peer, text):
     """The peer's answer sets, or None when it has more than MODEL_LIMIT or
     needs more than TIMEOUT seconds."""
-    try:
-        proc = subprocess.run([peer, "--models=%d" % (MODEL_LIMIT + 1), "--outf=2", "-"],
-                              input=text.encode(), capture_output=True, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
+    result = peer_json(peer, ["--models=%d" % (MODEL_LIMIT + 1)], text)
+    if result is None:
         return None
-    # The peer's exit status encodes SAT (10), UNSAT (20) and exhaustion (+0/+64).
-    if proc.returncode not in (0, 10, 20, 30):
-        raise RuntimeError("peer failed (status %d):\n%s\n%s" % (
-            proc.returncode, proc.stderr.decode(errors="replace"), text))
-    result = json.loads(proc.stdout)
     sets = set()
     for call in result.get("Call", []):
         for witness in call.get("Witnesses", []):
