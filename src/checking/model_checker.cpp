@@ -17,7 +17,7 @@ double secondsOf(const TIMER& timer) {
 
 } // namespace
 
-MODEL_CHECKER::MODEL_CHECKER(int method) : method_(method) {}
+MODEL_CHECKER::MODEL_CHECKER(int method, bool timed) : method_(method), timed_(timed) {}
 
 bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GROUND_RULE> rules,
                           bool programIsHCF, const DEPGRAPH& graph,
@@ -48,7 +48,7 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
             atomTable.atomOf(static_cast<GROUND_ATOM>(aggregateAtom_.size())).isAggregate());
 
     TIMER timer;
-    timer.start();
+    if (timed_) timer.start();
     bool passed = false;
     switch (method_) {
     case MODEL_CHECK_GLOBAL:
@@ -64,8 +64,10 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
         passed = checkGlobal(false);
         break;
     }
-    timer.stop();
-    statistics_.worstCheckSeconds = std::max(statistics_.worstCheckSeconds, secondsOf(timer));
+    if (timed_) {
+        timer.stop();
+        statistics_.worstCheckSeconds = std::max(statistics_.worstCheckSeconds, secondsOf(timer));
+    }
     return passed;
 }
 
@@ -106,6 +108,7 @@ void MODEL_CHECKER::clearX() {
 }
 
 bool MODEL_CHECKER::runSatisfiabilityTest() {
+    if (!timed_) return satEngine_.satisfiable(ruleClauses_, constraintClauses_);
     TIMER timer;
     timer.start();
     const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_);

@@ -37,7 +37,11 @@ class MODEL_CHECKER {
   public:
     // `method` is the -OMm= value; a value other than the four above ends the
     // run with the internal error "model check" at the first check.
-    explicit MODEL_CHECKER(int method = MODEL_CHECK_GLOBAL);
+    // `timed`: clock every check and satisfiability test for the worst
+    // durations of the statistics; reading the clock twice per check is a
+    // measurable cost on programs with many checks, so it is off unless
+    // the report (-stats++) prints them.
+    explicit MODEL_CHECKER(int method = MODEL_CHECK_GLOBAL, bool timed = false);
 
     // True when no unfounded set is found: the assignment passes. Works on
     // total assignments (candidates) and partial ones (UNDEFINED atoms are
@@ -84,6 +88,7 @@ class MODEL_CHECKER {
     bool runSatisfiabilityTest();
 
     int method_;
+    bool timed_;
     MODEL_CHECK_STATISTICS statistics_;
     SAT_ENGINE satEngine_;
 

@@ -24,7 +24,7 @@ bool literalIsFalse(GROUND_LITERAL literal, TruthValue value) {
 } // namespace
 
 MODEL_GENERATOR::MODEL_GENERATOR(MODEL_GENERATOR_CONFIGURATION configuration)
-    : config_(std::move(configuration)), modelChecker_(config_.modelCheckMethod),
+    : config_(std::move(configuration)), modelChecker_(config_.modelCheckMethod, config_.statsLevel >= 2),
       atomCount_(atomTable.size()) {
     timers_.depgraph.start();
     depgraph_ = std::make_unique<DEPGRAPH>(std::span<const GROUND_RULE>(config_.rules),

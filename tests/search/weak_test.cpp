@@ -45,8 +45,10 @@ class WeakTest : public SearchTest {
     // The cost per level in whole units, as "1,0".
     std::string cost() const {
         std::string out;
-        for (uint32_t entry : generator->assignment().cost())
-            out += (out.empty() ? "" : ",") + std::to_string(entry / 1000);
+        for (uint32_t entry : generator->assignment().cost()) {
+            if (!out.empty()) out += ',';
+            out += std::to_string(entry / 1000);
+        }
         return out;
     }
 
