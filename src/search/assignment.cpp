@@ -17,28 +17,24 @@ void ASSIGNMENT::copyModel(const ASSIGNMENT& other) {
     recordChanges_ = false;
     valueLog_.clear();
     costLog_.clear();
-}
-
-void ASSIGNMENT::pushMarker() {
-    valueLog_.push_back({NO_GROUND_ATOM, UNDEFINED});
-    costLog_.push_back({UINT32_MAX, 0});
+    markers_.clear();
 }
 
 void ASSIGNMENT::undoToMarker() {
-    while (!valueLog_.empty()) {
-        const VALUE_CHANGE change = valueLog_.back();
-        valueLog_.pop_back();
-        if (change.atom == NO_GROUND_ATOM) break;
+    const MARKER marker = markers_.back();
+    markers_.pop_back();
+    for (size_t i = valueLog_.size(); i > marker.values; --i) {
+        const VALUE_CHANGE change = valueLog_[i - 1];
         TruthValue& value = values_[change.atom];
         pendingMustBeTrue_ += (change.previous == MUST_BE_TRUE) - (value == MUST_BE_TRUE);
         value = change.previous;
     }
-    while (!costLog_.empty()) {
-        const COST_CHANGE change = costLog_.back();
-        costLog_.pop_back();
-        if (change.level == UINT32_MAX) break;
+    valueLog_.resize(marker.values);
+    for (size_t i = costLog_.size(); i > marker.costs; --i) {
+        const COST_CHANGE change = costLog_[i - 1];
         cost_[change.level] = change.previous;
     }
+    costLog_.resize(marker.costs);
 }
 
 } // namespace qor

@@ -1,8 +1,8 @@
 // The ASSIGNMENT of a search: one truth value per GROUND_ATOM, the pending
 // must-be-true count, the per-level cost, and the undo logs of values and
 // cost. One ASSIGNMENT per search; the model checker reads it, only
-// propagation and the search write it. Choice points push a marker on both
-// logs and undo to it.
+// propagation and the search write it. Choice points record where both logs
+// stand and undo down to there.
 #pragma once
 
 #include "checking/truth_value.hpp"
@@ -39,8 +39,8 @@ class ASSIGNMENT {
     bool recordsChanges() const { return recordChanges_; }
     void recordChanges(bool on) { recordChanges_ = on; }
 
-    // A choice point: marks both undo logs.
-    void pushMarker();
+    // A choice point: records where both undo logs stand.
+    void pushMarker() { markers_.push_back({valueLog_.size(), costLog_.size()}); }
     // Restores every value and cost entry changed since the last marker and
     // drops the marker.
     void undoToMarker();
@@ -57,12 +57,17 @@ class ASSIGNMENT {
 
   private:
     struct VALUE_CHANGE {
-        GROUND_ATOM atom; // NO_GROUND_ATOM for a choice-point marker
+        GROUND_ATOM atom;
         TruthValue previous;
     };
     struct COST_CHANGE {
-        uint32_t level; // index into cost_; UINT32_MAX for a marker
+        uint32_t level; // index into cost_
         uint32_t previous;
+    };
+    // Where the two logs stood at a choice point.
+    struct MARKER {
+        size_t values;
+        size_t costs;
     };
 
     std::vector<TruthValue> values_;
@@ -71,6 +76,7 @@ class ASSIGNMENT {
     std::vector<VALUE_CHANGE> valueLog_;
     std::vector<uint32_t> cost_;
     std::vector<COST_CHANGE> costLog_;
+    std::vector<MARKER> markers_; // the innermost choice point last
 };
 
 } // namespace qor

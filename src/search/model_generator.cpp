@@ -24,7 +24,8 @@ bool literalIsFalse(GROUND_LITERAL literal, TruthValue value) {
 } // namespace
 
 MODEL_GENERATOR::MODEL_GENERATOR(MODEL_GENERATOR_CONFIGURATION configuration)
-    : config_(std::move(configuration)), modelChecker_(config_.modelCheckMethod, config_.statsLevel >= 2),
+    : config_(std::move(configuration)),
+      modelChecker_(config_.modelCheckMethod, config_.statsLevel >= 2),
       atomCount_(atomTable.size()) {
     timers_.depgraph.start();
     depgraph_ = std::make_unique<DEPGRAPH>(std::span<const GROUND_RULE>(config_.rules),
@@ -92,12 +93,6 @@ bool MODEL_GENERATOR::startSearch() {
 void MODEL_GENERATOR::endSearch() {
     undoTrails(-1);
     selectable_ = {};
-    // Initialisation set the counters without logging them: they go back to
-    // the values grounding gave them.
-    for (GROUND_RULE& rule : config_.rules) {
-        rule.gusCounter = 0;
-        rule.gusPending = 0;
-    }
     for (uint32_t rule : nonHcfRules_)
         config_.rules[rule].hcfSafe = 1;
     nonHcfRules_.clear();

@@ -339,7 +339,15 @@ class MODEL_GENERATOR {
         }
     }
     void gusWatchSourcesBlockedBy(GROUND_ATOM mustBeTrue);
-    bool gusSourceBlocked(uint32_t rule, int32_t component) const;
+    // A rule cannot found its head atom in `component` while its body is
+    // false or a head atom outside the component is true or must-be-true.
+    bool gusSourceBlocked(uint32_t r, int32_t component) const {
+        const RULE_COUNTERS& rule = ruleCounters_[r];
+        if (rule.ruleState & 1) return true;
+        if (!gusRules_[r].otherHeads || (rule.ruleState == 0 && rule.mbtHead == 0)) return false;
+        return gusOtherHeadBlocks(r, component);
+    }
+    bool gusOtherHeadBlocks(uint32_t r, int32_t component) const;
     bool unfoundedSetCheck(uint32_t component);
     void describeGusRules();
 
@@ -424,10 +432,16 @@ class MODEL_GENERATOR {
     std::vector<GROUND_ATOM> gusAffected_;
     std::vector<GROUND_ATOM> gusFounded_;
     std::vector<uint32_t> gusPendingRules_;
+    // What a check reads of a rule, and the one field it writes: `counter`,
+    // while a check runs, the positive body atoms in the component still to
+    // be founded before the rule founds its head atom (0: not waiting).
     struct GUS_RULE {
-        uint32_t inComponent = UINT32_MAX; // UINT32_MAX: not known, walk the body
+        static constexpr uint16_t UNKNOWN = UINT16_MAX;
+        GROUND_ATOM head = NO_GROUND_ATOM; // the only head atom in a checked component
         GROUND_ATOM bodyAtom = 0;          // the one when inComponent is 1
-        uint8_t otherHeads = 0;            // more than one head atom
+        uint32_t counter = 0;
+        uint16_t inComponent = UNKNOWN; // UNKNOWN: walk the body
+        uint8_t otherHeads = 0;         // more than one head atom
     };
     std::vector<GUS_RULE> gusRules_; // per rule; see describeGusRules()
     // Some rule with a head atom in a checked component has other head atoms.

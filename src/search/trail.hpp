@@ -1,11 +1,12 @@
-// TRAIL and FLAT_TRAIL: undo logs of (field, previous value) pairs with
-// level markers, the way the search takes back changes of working fields and
-// counters without copying them. A TRAIL names fields by address: the owner
-// keeps them in place while entries refer to them. A FLAT_TRAIL keeps
-// 8-byte (index, datum) entries whose meaning its owner gives, typically
-// (index into one array, previous value). Both keep their entries in an
-// UNDO_LOG, one buffer that only grows, so that logging a change is a store
-// and a bump.
+// TRAIL and FLAT_TRAIL: undo logs of (field, previous value) pairs with the
+// start of each level, the way the search takes back changes of working
+// fields and counters without copying them. A TRAIL names fields by
+// address: the owner keeps them in place while entries refer to them. A
+// FLAT_TRAIL keeps 8-byte (index, datum) entries whose meaning its owner
+// gives, typically (index into one array, previous value). Both keep their
+// entries in an UNDO_LOG, one buffer that only grows, so that logging a
+// change is a store and a bump, and undoing a level is a plain walk down to
+// where it started.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,10 @@
 
 namespace qor {
 
-// The entries of a trail with their level markers. ENTRY provides
-// marker(level), isMarker() and markerLevel().
+// The entries of a trail with the position where each level's entries
+// start. Positions are recorded lazily: the first change at a level records
+// the positions of every level since the last recorded one, so that a
+// search level without changes costs nothing here.
 template <typename ENTRY> class UNDO_LOG {
   public:
     UNDO_LOG() = default;
@@ -23,9 +26,7 @@ template <typename ENTRY> class UNDO_LOG {
     UNDO_LOG(const UNDO_LOG&) = delete;
     UNDO_LOG& operator=(const UNDO_LOG&) = delete;
 
-    // Logs a change at recursion level `level`. The first change at a level
-    // pushes the markers of every level since the last marked one, so that
-    // each level's changes sit above its own marker.
+    // Logs a change at recursion level `level`.
     void push(ENTRY entry, int32_t level) {
         if (lastMarked_ < level) [[unlikely]]
             markLevels(level);
@@ -35,31 +36,24 @@ template <typename ENTRY> class UNDO_LOG {
     }
 
     // Hands every entry above `level` to undo(entry), the latest first. A log
-    // with no change above `level` holds no marker above it and keeps its
-    // state.
+    // with no change above `level` keeps its state.
     template <typename UNDO> void backtrack(int32_t level, UNDO&& undo) {
         if (lastMarked_ <= level) return;
-        ENTRY* const bottom = buffer_.data();
+        const size_t levelIndex = static_cast<size_t>(level + 1);
+        ENTRY* const stop = buffer_.data() + levelStart_[levelIndex];
         ENTRY* top = top_;
-        while (top != bottom) {
-            const ENTRY entry = *--top;
-            if (!entry.isMarker()) {
-                undo(entry);
-            } else if (entry.markerLevel() == level + 1) {
-                break;
-            }
-        }
+        while (top != stop)
+            undo(*--top);
         top_ = top;
+        levelStart_.resize(levelIndex);
         lastMarked_ = level;
     }
 
   private:
     // Kept out of line so that the inlined push() stays a few instructions.
     [[gnu::noinline]] void markLevels(int32_t level) {
-        for (int32_t k = lastMarked_ + 1; k <= level; ++k) {
-            if (top_ == limit_) grow();
-            *top_++ = ENTRY::marker(k);
-        }
+        const uint32_t position = static_cast<uint32_t>(top_ - buffer_.data());
+        levelStart_.resize(static_cast<size_t>(level + 1), position);
         lastMarked_ = level;
     }
     [[gnu::noinline]] void grow() {
@@ -72,6 +66,8 @@ template <typename ENTRY> class UNDO_LOG {
     std::vector<ENTRY> buffer_; // the entries below top_ are the log
     ENTRY* top_ = nullptr;
     ENTRY* limit_ = nullptr;
+    // Per level 0..lastMarked_: the index of its first entry in buffer_.
+    std::vector<uint32_t> levelStart_;
     int32_t lastMarked_ = -1;
 };
 
@@ -94,12 +90,8 @@ template <typename FIELD> class TRAIL {
 
   private:
     struct ENTRY {
-        FIELD* field;     // null for a level marker
-        int32_t previous; // the old value, or the level of a marker
-
-        static ENTRY marker(int32_t level) { return {nullptr, level}; }
-        bool isMarker() const { return field == nullptr; }
-        int32_t markerLevel() const { return previous; }
+        FIELD* field;
+        int32_t previous; // the old value
     };
     UNDO_LOG<ENTRY> log_;
 };
@@ -108,8 +100,7 @@ template <typename FIELD> class TRAIL {
 // and undoes it through the function it passes to backtrack().
 class FLAT_TRAIL {
   public:
-    // Logs a change at recursion level `level`. `index` must not be
-    // UINT32_MAX.
+    // Logs a change at recursion level `level`.
     void save(uint32_t index, int32_t datum, int32_t level) { log_.push({index, datum}, level); }
 
     // Hands every entry above `level`, the latest first, to undo(index,
@@ -121,14 +112,9 @@ class FLAT_TRAIL {
     template <typename UNDO> void restoreAll(UNDO&& undo) { backtrack(-1, undo); }
 
   private:
-    static constexpr uint32_t MARKER = UINT32_MAX;
     struct ENTRY {
-        uint32_t index; // MARKER for a level marker
-        int32_t datum;  // the owner's datum, or the level of a marker
-
-        static ENTRY marker(int32_t level) { return {MARKER, level}; }
-        bool isMarker() const { return index == MARKER; }
-        int32_t markerLevel() const { return datum; }
+        uint32_t index;
+        int32_t datum; // the owner's datum
     };
     UNDO_LOG<ENTRY> log_;
 };

@@ -35,19 +35,21 @@ void MODEL_GENERATOR::queueComponentOf(GROUND_ATOM atom) {
 }
 
 // What a check needs to know of a rule, fixed with the components: for a
-// rule with exactly one head atom in a checked component, how many positive
-// body atoms (not aggregate atoms) lie in that component, the atom when
-// there is one, and whether other head atoms can block it.
+// rule with exactly one head atom in a checked component, that atom, how
+// many positive body atoms (not aggregate atoms) lie in its component, the
+// body atom when there is one, and whether other head atoms can block it.
 void MODEL_GENERATOR::describeGusRules() {
     gusRules_.assign(config_.rules.size(), GUS_RULE{});
     for (uint32_t r = 0; r < config_.rules.size(); ++r) {
         const GROUND_RULE& rule = config_.rules[r];
         int32_t component = -1;
         uint32_t checkedHeads = 0;
+        GROUND_ATOM checkedHead = NO_GROUND_ATOM;
         for (GROUND_ATOM head : rule.head) {
             const int32_t c = componentOf(head);
             if (c >= 0 && gusComponent_[c]) {
                 component = c;
+                checkedHead = head;
                 ++checkedHeads;
             }
         }
@@ -55,14 +57,17 @@ void MODEL_GENERATOR::describeGusRules() {
         described.otherHeads = rule.head.size() > 1;
         gusWatching_ |= described.otherHeads && checkedHeads != 0;
         if (checkedHeads != 1) continue;
-        described.inComponent = 0;
+        uint32_t inComponent = 0;
         for (GROUND_LITERAL literal : bodyOf(rule)) {
             if (!literal.negative && componentOf(literal.atom) == component &&
                 !isAggregate(literal.atom)) {
-                ++described.inComponent;
+                ++inComponent;
                 described.bodyAtom = literal.atom;
             }
         }
+        described.head = checkedHead;
+        if (inComponent < GUS_RULE::UNKNOWN)
+            described.inComponent = static_cast<uint16_t>(inComponent);
     }
 }
 
@@ -102,12 +107,10 @@ void MODEL_GENERATOR::queueCyclicHcfComponents() {
     }
 }
 
-// A rule cannot found its head atom in `component` while its body is false
-// or a head atom outside the component is true or must-be-true.
-bool MODEL_GENERATOR::gusSourceBlocked(uint32_t r, int32_t component) const {
-    const RULE_COUNTERS& rule = ruleCounters_[r];
-    if (rule.ruleState & 1) return true;
-    if (!gusRules_[r].otherHeads || (rule.ruleState == 0 && rule.mbtHead == 0)) return false;
+// The slow part of gusSourceBlocked(): a rule with several head atoms,
+// one of them true or must-be-true, blocks when that one lies outside
+// `component`.
+bool MODEL_GENERATOR::gusOtherHeadBlocks(uint32_t r, int32_t component) const {
     for (GROUND_ATOM head : headOf(r)) {
         if (componentOf(head) != component && isTrueOrMustBeTrue(value(head))) return true;
     }
@@ -174,8 +177,13 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
     // anew as well.
     for (size_t next = 0; next < gusAffected_.size(); ++next) {
         for (uint32_t r : posBodyOccurrences_.prefixOf(gusAffected_[next])) {
-            for (GROUND_ATOM head : config_.rules[r].head) {
-                if (gusSource_[head] == r && componentOf(head) == checked) affect(head);
+            const GROUND_ATOM head = gusRules_[r].head;
+            if (head != NO_GROUND_ATOM) {
+                if (gusSource_[head] == r) affect(head);
+                continue;
+            }
+            for (GROUND_ATOM other : headOf(r)) {
+                if (gusSource_[other] == r && componentOf(other) == checked) affect(other);
             }
         }
     }
@@ -192,33 +200,34 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
     for (GROUND_ATOM atom : gusAffected_) {
         for (uint32_t r : headOccurrences_.of(atom)) {
             if (gusSourceBlocked(r, checked)) continue;
-            GROUND_RULE& rule = config_.rules[r];
-            const GUS_RULE& described = gusRules_[r];
+            GUS_RULE& described = gusRules_[r];
             uint32_t waiting = 0;
             if (described.inComponent == 1) {
                 waiting = gusMark_[described.bodyAtom] != GUS_KEPT;
             } else if (described.inComponent != 0) {
-                for (GROUND_LITERAL literal : bodyOf(rule)) {
-                    waiting += !literal.negative && gusMark_[literal.atom] != GUS_KEPT &&
-                               componentOf(literal.atom) == checked;
+                for (uint32_t literal : bodyLiteralsOf(r)) {
+                    const GROUND_ATOM body = literal >> 1;
+                    waiting += !(literal & 1) && gusMark_[body] != GUS_KEPT &&
+                               componentOf(body) == checked;
                 }
             }
             if (waiting == 0) {
                 found(atom, r);
                 break;
-            } else {
-                rule.gusCounter = waiting;
-                rule.gusPending = 1;
-                gusPendingRules_.push_back(r);
             }
+            described.counter = waiting;
+            gusPendingRules_.push_back(r);
         }
     }
     for (size_t next = 0; next < gusFounded_.size(); ++next) {
         for (uint32_t r : posBodyOccurrences_.prefixOf(gusFounded_[next])) {
-            GROUND_RULE& rule = config_.rules[r];
-            if (!rule.gusPending || --rule.gusCounter != 0) continue;
-            rule.gusPending = 0;
-            for (GROUND_ATOM head : rule.head) {
+            GUS_RULE& described = gusRules_[r];
+            if (described.counter == 0 || --described.counter != 0) continue;
+            if (described.head != NO_GROUND_ATOM) {
+                found(described.head, r);
+                continue;
+            }
+            for (GROUND_ATOM head : headOf(r)) {
                 if (componentOf(head) == checked) {
                     found(head, r);
                     break;
@@ -240,10 +249,8 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
 
     for (GROUND_ATOM atom : gusAffected_)
         gusMark_[atom] = GUS_KEPT;
-    for (uint32_t r : gusPendingRules_) {
-        config_.rules[r].gusCounter = 0;
-        config_.rules[r].gusPending = 0;
-    }
+    for (uint32_t r : gusPendingRules_)
+        gusRules_[r].counter = 0;
     return consistent;
 }
 
