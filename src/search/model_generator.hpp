@@ -329,14 +329,18 @@ class MODEL_GENERATOR {
     }
 
     // Unfounded sets (unfounded_set.cpp).
-    void queueComponentOf(GROUND_ATOM atom);
-    // `atom` lost the support of `rule`; when that rule founded it, the
-    // next check of its component must found it anew.
+    // `atom`, not FALSE, lost the support of `rule`: its component waits for
+    // a check, and when that rule founded it, the check must found it anew.
     void gusSupportLost(GROUND_ATOM atom, uint32_t rule) {
+        const int32_t component = gusComponentOf_[atom];
+        if (component < 0) return;
         if (gusSource_[atom] == rule && !gusSeeded_[atom]) {
             gusSeeded_[atom] = 1;
-            gusSeeds_[gusSlot_[componentOf(atom)]].push_back(atom);
+            gusSeeds_[gusSlot_[component]].push_back(atom);
         }
+        if (componentQueued_[component]) return;
+        componentQueued_[component] = 1;
+        componentQueue_.push_back(static_cast<uint32_t>(component));
     }
     void gusWatchSourcesBlockedBy(GROUND_ATOM mustBeTrue);
     // A rule cannot found its head atom in `component` while its body is
@@ -414,6 +418,8 @@ class MODEL_GENERATOR {
     // cycle), or is listed in its component's seeds or watch list. Sources
     // need no undo: taking back values only keeps rules able to found.
     std::vector<uint32_t> gusSource_;
+    // Per atom: its component when that one is checked, else -1.
+    std::vector<int32_t> gusComponentOf_;
     // Per checked component (through gusSlot_): whether the next check
     // starts from scratch (the first of a run); the atoms whose source lost
     // its support since the last check; and the atoms whose source has

@@ -280,10 +280,7 @@ bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, uint32_t r, bool inferFromLa
         lookahead_.mbtAdded2 += count == 2;
         lookahead_.mbtAdded3 += count == 3;
     }
-    if (gusActive_ && v != FALSE) {
-        gusSupportLost(atom, r);
-        queueComponentOf(atom);
-    }
+    if (gusActive_ && v != FALSE) gusSupportLost(atom, r);
     if (count == 0) {
         if (isTrueOrMustBeTrue(v)) return false;
         if (v == UNDEFINED && inferFromLastSupport) assign(atom, FALSE);
@@ -407,17 +404,22 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
 bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
     const uint32_t found = supportXor_[atom];
     const std::span<const GROUND_ATOM> head = headOf(found);
-    int mustBeTrueHeads = 0;
-    for (GROUND_ATOM other : head) {
-        if (value(other) == MUST_BE_TRUE) ++mustBeTrueHeads;
+    // The head of a rule with a single head atom is `atom` itself.
+    const bool otherHeads = head.size() > 1;
+    if (otherHeads) {
+        int mustBeTrueHeads = 0;
+        for (GROUND_ATOM other : head) {
+            if (value(other) == MUST_BE_TRUE) ++mustBeTrueHeads;
+        }
+        if (mustBeTrueHeads >= 2) return false;
     }
-    if (mustBeTrueHeads >= 2) return false;
     const std::span<const uint32_t> body = bodyLiteralsOf(found);
     for (uint32_t literal : body) {
         const TruthValue v = value(literal >> 1);
         if ((literal & 1) ? isTrueOrMustBeTrue(v) : v == FALSE) return false;
     }
-    for (GROUND_ATOM other : head) {
+    for (size_t i = 0; otherHeads && i < head.size(); ++i) {
+        const GROUND_ATOM other = head[i];
         if (other == atom) continue;
         const TruthValue v = value(other);
         if (isTrueOrMustBeTrue(v)) return false;

@@ -27,13 +27,6 @@ std::span<const GROUND_LITERAL> bodyOf(const GROUND_RULE& rule) {
 
 } // namespace
 
-void MODEL_GENERATOR::queueComponentOf(GROUND_ATOM atom) {
-    const int32_t component = componentOf(atom);
-    if (component < 0 || !gusComponent_[component] || componentQueued_[component]) return;
-    componentQueued_[component] = 1;
-    componentQueue_.push_back(static_cast<uint32_t>(component));
-}
-
 // What a check needs to know of a rule, fixed with the components: for a
 // rule with exactly one head atom in a checked component, that atom, how
 // many positive body atoms (not aggregate atoms) lie in its component, the
@@ -85,6 +78,11 @@ void MODEL_GENERATOR::queueCyclicHcfComponents() {
         gusWatched_.resize(slots);
         gusFullCheck_.resize(slots);
         gusSource_.assign(atomCount_, NO_SOURCE);
+        gusComponentOf_.assign(atomCount_, -1);
+        for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+            const int32_t c = componentOf(atom);
+            if (c >= 0 && gusComponent_[c]) gusComponentOf_[atom] = c;
+        }
         gusSeeded_.assign(atomCount_, 0);
         gusWatchMarked_.assign(atomCount_, 0);
         gusMark_.assign(atomCount_, GUS_KEPT);
