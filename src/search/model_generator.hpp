@@ -272,7 +272,9 @@ class MODEL_GENERATOR {
     bool negatedBodyAtomBecameFalse(uint32_t rule);
     bool ruleInference(uint32_t rule);
     bool supportInference(GROUND_ATOM atom);
-    bool loseSupport(GROUND_ATOM atom, uint32_t rule, bool inferFromLastSupport);
+    // Inlined into the loops over a rule's head atoms.
+    [[gnu::always_inline]] bool loseSupport(GROUND_ATOM atom, uint32_t rule,
+                                            bool inferFromLastSupport);
     // Inlined into the event handlers' loops; the rarer forcing stays a call.
     [[gnu::always_inline]] bool constraintStep(uint32_t constraint, bool positiveLiteral);
     void constraintSatisfied(uint32_t constraint);

@@ -269,7 +269,7 @@ bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, GROUND_ATOM atom) {
 // must-be-true atom left with one support forces that rule to support it,
 // and an UNDEFINED atom left without any becomes FALSE; a true or
 // must-be-true atom without support is a conflict either way.
-bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, uint32_t r, bool inferFromLastSupport) {
+inline bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, uint32_t r, bool inferFromLastSupport) {
     dropSupport(atom, r);
     const int32_t count = supportCount_[atom];
     const TruthValue v = value(atom);
