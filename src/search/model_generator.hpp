@@ -96,6 +96,9 @@ struct MODEL_GENERATOR_STATISTICS {
     bool inconsistent = false;      // initialisation or initial propagation failed
 };
 
+// The timers below `depgraph` run once per event (check, choice, callback):
+// they are started only when the statistics report (-stats) prints them,
+// since reading the clock at every choice is a measurable cost.
 struct MODEL_GENERATOR_TIMERS {
     TIMER total;
     TIMER firstAnswerSet; // stopped by the callback at the first printed answer set
@@ -385,6 +388,13 @@ class MODEL_GENERATOR {
     bool enterLevel();
     bool nextChoice();
     void recordLevelVisit();
+    // Starts or stops a per-event timer when the statistics are reported.
+    void startEventTimer(TIMER& timer) {
+        if (config_.statsLevel > 0) timer.start();
+    }
+    void stopEventTimer(TIMER& timer) {
+        if (config_.statsLevel > 0) timer.stop();
+    }
     enum Selection { SELECTED, NO_CHOICE, INCONSISTENT };
     Selection selectChoice(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
     Selection selectFromCache(CHOICE& choice, bool newChoicePoint);

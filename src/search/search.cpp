@@ -87,7 +87,7 @@ void MODEL_GENERATOR::recordLevelVisit() {
 
 MODEL_GENERATOR::Selection MODEL_GENERATOR::selectChoice(CHOICE& choice, uint32_t& resumeRule,
                                                          bool newChoicePoint) {
-    timers_.ptComputation.start();
+    startEventTimer(timers_.ptComputation);
     Selection selection = NO_CHOICE;
     if (config_.heuristics) {
         selection = selectFromCache(choice, newChoicePoint);
@@ -100,7 +100,7 @@ MODEL_GENERATOR::Selection MODEL_GENERATOR::selectChoice(CHOICE& choice, uint32_
         selection = SELECTED;
         if (!config_.heuristics && newChoicePoint) ++statistics_.choicePoints;
     }
-    timers_.ptComputation.stop();
+    stopEventTimer(timers_.ptComputation);
     return selection;
 }
 
@@ -133,14 +133,14 @@ MODEL_GENERATOR::Selection MODEL_GENERATOR::selectFromCache(CHOICE& choice, bool
 // Runs the model checker on the current (partial) assignment.
 bool MODEL_GENERATOR::checkModel(bool partial) {
     TIMER& timer = partial ? timers_.partialModelCheck : timers_.totalModelCheck;
-    timer.start();
+    startEventTimer(timer);
     const bool recording = assignment_->recordsChanges();
     assignment_->recordChanges(false);
     const bool passed = modelChecker_.check(assignment_->values(), config_.rules,
                                             (config_.flags & MG_HEAD_CYCLE_FREE) != 0, *depgraph_,
                                             supportedTrueMarks_);
     assignment_->recordChanges(recording);
-    timer.stop();
+    stopEventTimer(timer);
     return passed;
 }
 
@@ -278,10 +278,10 @@ void MODEL_GENERATOR::candidate() {
         if (!checkModel(false)) searchStatus_ = SEARCH_CHECK_FAILED;
     }
     if (config_.candidateFilter && searchStatus_ != SEARCH_CHECK_FAILED) {
-        timers_.frontendCallbacks.start();
+        startEventTimer(timers_.frontendCallbacks);
         const bool accepted =
             config_.candidateFilter(*this, *config_.factsDerivedTrue, *assignment_);
-        timers_.frontendCallbacks.stop();
+        stopEventTimer(timers_.frontendCallbacks);
         if (!accepted) searchStatus_ = SEARCH_CHECK_FAILED;
     }
     if (searchStatus_ != SEARCH_CHECK_FAILED) accept();
@@ -313,9 +313,9 @@ void MODEL_GENERATOR::accept() {
 
 void MODEL_GENERATOR::deliver(const ASSIGNMENT& model) {
     if (!config_.answerSetCallback) return;
-    timers_.frontendCallbacks.start();
+    startEventTimer(timers_.frontendCallbacks);
     const bool goOn = config_.answerSetCallback(*this, *config_.factsDerivedTrue, model);
-    timers_.frontendCallbacks.stop();
+    stopEventTimer(timers_.frontendCallbacks);
     if (!goOn) searchStatus_ = SEARCH_STOP;
 }
 
