@@ -30,19 +30,50 @@ bool MODEL_CHECKER::yieldsClause(const CHECK_RULES& rules, uint32_t entry) const
 
 bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
-    ruleClauses_.clear();
-    constraintClauses_.clear();
+    // Most tests are settled by a model the engine kept from an earlier
+    // test; trying the kept models on the rules first spares building the
+    // clauses for those. The same sweep drops the entries that yield no
+    // clause, so that building the clauses afterwards reads only the rest.
+    // The bits cover every atom of the rules (check).
+    const uint32_t* bits = satEngine_.keptModelBits().data();
+    auto covers = [this](GROUND_ATOM atom) {
+        return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
+    };
+    uint32_t models = 0;
     for (GROUND_ATOM atom : xAtoms_) {
-        if (inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE))
-            ruleClauses_.addPositive(atom);
+        if (covers(atom)) models |= bits[atom];
     }
-    ruleClauses_.closeClause();
-
-    bool ruleClause = false;
+    size_t yielding = 0;
     for (uint32_t entry : clauseRules_) {
         if (!yieldsClause(rules, entry)) continue;
         const uint32_t id = entry & ~BODY_UNCHECKED;
-        ruleClause = true;
+        clauseRules_[yielding++] = id;
+        if (models == 0) continue;
+        // The models the clause leaves are those it holds in; once all of
+        // them are found the remaining literals do not matter.
+        uint32_t satisfied = 0;
+        for (GROUND_ATOM atom : rules.positiveBody(id)) {
+            if (inX_[atom]) satisfied |= bits[atom];
+        }
+        if ((satisfied & models) != models) {
+            for (GROUND_ATOM atom : rules.head(id)) {
+                if (isTrueOrMustBeTrue(values_[atom])) satisfied |= ~bits[atom];
+            }
+            models &= satisfied;
+        }
+    }
+    clauseRules_.resize(yielding);
+    // Without any rule clause nothing supports X: X itself is unfounded.
+    if (yielding == 0) return true;
+    if (models != 0) return true;
+
+    ruleClauses_.clear();
+    constraintClauses_.clear();
+    for (GROUND_ATOM atom : xAtoms_) {
+        if (covers(atom)) ruleClauses_.addPositive(atom);
+    }
+    ruleClauses_.closeClause();
+    for (uint32_t id : clauseRules_) {
         // The positive body atoms in X go straight into the rule-like set;
         // a rule without any yields a constraint-like clause instead.
         uint32_t positives = 0;
@@ -57,8 +88,6 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
         }
         clauses.closeClause();
     }
-    // Without any rule clause nothing supports X: X itself is unfounded.
-    if (!ruleClause) return true;
     return runSatisfiabilityTest();
 }
 

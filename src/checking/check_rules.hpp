@@ -36,6 +36,10 @@ class CHECK_RULES {
     // Whether a positive body atom is also a head atom: such a rule never
     // supports its head atoms in an unfounded set.
     bool bodyMeetsHead(uint32_t rule) const { return rules_[rule].bodyMeetsHead; }
+    // One more than the largest atom of the rules (0 without atoms).
+    GROUND_ATOM atomBound() const {
+        return occurrenceStart_.empty() ? 0 : static_cast<GROUND_ATOM>(occurrenceStart_.size() - 1);
+    }
     // The rules with `atom` in their positive body, once per occurrence, in
     // rule order (empty for atoms beyond those of the rules).
     std::span<const uint32_t> positiveOccurrences(GROUND_ATOM atom) const {

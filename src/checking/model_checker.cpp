@@ -42,6 +42,7 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
         checkRules_.index();
         aggregateAtom_.clear();
     }
+    satEngine_.coverAtoms(std::max<size_t>(values.size(), checkRules_.atomBound()));
     // The atom table is frozen, but an atom of the values may be new to a copy.
     while (aggregateAtom_.size() < values.size())
         aggregateAtom_.push_back(
@@ -108,10 +109,10 @@ void MODEL_CHECKER::clearX() {
 }
 
 bool MODEL_CHECKER::runSatisfiabilityTest() {
-    if (!timed_) return satEngine_.satisfiable(ruleClauses_, constraintClauses_);
+    if (!timed_) return satEngine_.satisfiable(ruleClauses_, constraintClauses_, true);
     TIMER timer;
     timer.start();
-    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_);
+    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_, true);
     timer.stop();
     statistics_.worstInnerCheckSeconds =
         std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));

@@ -78,13 +78,15 @@ class MODEL_CHECKER {
     // body that is not false, where the entry does not carry BODY_UNCHECKED)
     // and, when `found` is set, removes from X every atom the rules found.
     void foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids, bool found);
-    // Builds the check clauses of the rules in clauseRules_ for X and
-    // decides whether an unfounded set exists among X (check_clauses.cpp).
+    // Decides whether an unfounded set exists among X through the check
+    // clauses of the rules in clauseRules_ (check_clauses.cpp); leaves in
+    // clauseRules_ only the rules that yield one.
     bool unfoundedSetExists(const CHECK_RULES& rules);
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
-    // The satisfiability test of the clauses built, timed; true when satisfiable.
+    // The satisfiability test of the clauses built, timed, once no kept
+    // model of the engine satisfies them; true when satisfiable.
     bool runSatisfiabilityTest();
 
     int method_;
