@@ -48,6 +48,13 @@ class CHECK_RULES {
                 occurrenceStart_[atom + 1] - occurrenceStart_[atom]};
     }
 
+    // The rules in which `atom` occurs at all (head or body), once per
+    // occurrence, in rule order (empty for atoms beyond those of the rules).
+    std::span<const uint32_t> allOccurrences(GROUND_ATOM atom) const {
+        if (atom + size_t{1} >= anyStart_.size()) return {};
+        return {anyOccurrences_.data() + anyStart_[atom], anyStart_[atom + 1] - anyStart_[atom]};
+    }
+
   private:
     // Offsets into atoms_: head atoms, positive body atoms, negated body
     // atoms, each in the order of the rule.
@@ -62,6 +69,8 @@ class CHECK_RULES {
     std::vector<RULE> rules_;
     std::vector<uint32_t> occurrenceStart_; // per atom, into occurrences_
     std::vector<uint32_t> occurrences_;     // rules, grouped by positive body atom
+    std::vector<uint32_t> anyStart_;        // per atom, into anyOccurrences_
+    std::vector<uint32_t> anyOccurrences_;  // rules, grouped by any atom they contain
 };
 
 } // namespace qor

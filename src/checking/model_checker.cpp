@@ -34,13 +34,11 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
     if (copiedRules_ != rules.data() || checkRules_.size() != rules.size()) {
         copiedRules_ = rules.data();
         checkRules_.clear();
-        allRuleIds_.clear();
-        for (const GROUND_RULE& rule : rules) {
-            allRuleIds_.push_back(checkRules_.size());
+        for (const GROUND_RULE& rule : rules)
             checkRules_.add(rule);
-        }
         checkRules_.index();
         aggregateAtom_.clear();
+        lastValues_.clear();
     }
     satEngine_.coverAtoms(std::max<size_t>(values.size(), checkRules_.atomBound()));
     // The atom table is frozen, but an atom of the values may be new to a copy.
@@ -73,10 +71,7 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
 }
 
 bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
-    for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
-        if (isCandidate(atom)) addToX(atom);
-    }
-    foundedPass(checkRules_, allRuleIds_, withPrePass);
+    foundedPassOverAll(withPrePass);
     bool passed = true;
     if (xCount_ > 0) {
         // In a head-cycle-free program an atom the pre-pass could not found

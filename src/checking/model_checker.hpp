@@ -78,6 +78,13 @@ class MODEL_CHECKER {
     // body that is not false, where the entry does not carry BODY_UNCHECKED)
     // and, when `found` is set, removes from X every atom the rules found.
     void foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids, bool found);
+    // The same over all rules of checkRules_ for X = every candidate atom,
+    // which it fills (kept_standing_pass.cpp): what the pass learns of a
+    // rule from the values alone is kept between checks and recomputed only
+    // for the rules with an atom whose value changed. Fills clauseRules_
+    // with entries whose body was checked.
+    void foundedPassOverAll(bool found);
+    void standRule(uint32_t id); // recomputes standing_[id] and the seeds
     // Decides whether an unfounded set exists among X through the check
     // clauses of the rules in clauseRules_ (check_clauses.cpp); leaves in
     // clauseRules_ only the rules that yield one.
@@ -101,11 +108,9 @@ class MODEL_CHECKER {
     std::span<const uint8_t> supportedTrueAtoms_;
 
     // The checked program, copied at the first check: its rules in flat
-    // form, their numbers 0, 1, ... in order, and per ground atom whether
-    // it is an aggregate atom.
+    // form and per ground atom whether it is an aggregate atom.
     const GROUND_RULE* copiedRules_ = nullptr; // the container copied
     CHECK_RULES checkRules_;
-    std::vector<uint32_t> allRuleIds_;
     std::vector<uint8_t> aggregateAtom_;
 
     // Work arrays, kept between checks; inX_ is all zero between checks.
@@ -123,6 +128,27 @@ class MODEL_CHECKER {
     std::vector<uint32_t> waitingStamp_;
     uint32_t stamp_ = 0;
     std::vector<GROUND_ATOM> founded_; // atoms removed from X, still to be propagated
+    // What foundedPassOverAll knows of each rule of checkRules_ under the
+    // values of lastValues_ (empty until the first such pass, and again
+    // whenever the rules are copied anew).
+    struct RULE_STANDING {
+        GROUND_ATOM head = NO_GROUND_ATOM; // its one true head atom, if it founds
+        uint32_t candidates = 0;           // positive body atoms that are candidates
+        bool founds = false; // one true head atom, a candidate, and the body not false
+        bool yields = false; // may yield a check clause (the body not false)
+    };
+    std::vector<TruthValue> lastValues_;
+    std::vector<RULE_STANDING> standing_;
+    // The rules that found their head atom without waiting for any (founds,
+    // no candidate in the positive body), in any order, with each rule's
+    // place in seeds_ (NO_SEED when not there).
+    static constexpr uint32_t NO_SEED = UINT32_MAX;
+    std::vector<uint32_t> seeds_;
+    std::vector<uint32_t> seedPlace_;
+    // The rules to recompute in this pass, each once by its round stamp.
+    std::vector<uint32_t> changedRules_;
+    std::vector<uint32_t> changedRound_;
+    uint32_t round_ = 0;
     CLAUSE_SET ruleClauses_;
     CLAUSE_SET constraintClauses_;
     std::vector<GROUND_RULE> reductRules_; // the reduced program of method 5
