@@ -18,14 +18,17 @@ bool MODEL_CHECKER::yieldsClause(const CHECK_RULES& rules, uint32_t entry) const
         if (isTrueOrMustBeTrue(values_[atom]) && !inX_[atom])
             return false; // founded, so never in U: the rule holds
     }
-    if (!(entry & BODY_UNCHECKED)) return true;
+    return !(entry & BODY_UNCHECKED) || !bodyIsFalse(rules, id);
+}
+
+bool MODEL_CHECKER::bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const {
     for (GROUND_ATOM atom : rules.negativeBody(id)) {
-        if (isTrueOrMustBeTrue(values_[atom])) return false;
+        if (isTrueOrMustBeTrue(values_[atom])) return true;
     }
     for (GROUND_ATOM atom : rules.positiveBody(id)) {
-        if (values_[atom] == FALSE) return false;
+        if (values_[atom] == FALSE) return true;
     }
-    return true;
+    return false;
 }
 
 bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
@@ -45,22 +48,27 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
     }
     size_t yielding = 0;
     for (uint32_t entry : clauseRules_) {
-        if (!yieldsClause(rules, entry)) continue;
+        // As yieldsClause, with the head atoms read once for both.
         const uint32_t id = entry & ~BODY_UNCHECKED;
+        uint32_t satisfied = 0;
+        bool holds = false;
+        for (GROUND_ATOM atom : rules.head(id)) {
+            if (!isTrueOrMustBeTrue(values_[atom])) continue;
+            if (!inX_[atom]) {
+                holds = true;
+                break;
+            }
+            satisfied |= ~bits[atom];
+        }
+        if (holds || ((entry & BODY_UNCHECKED) && bodyIsFalse(rules, id))) continue;
         clauseRules_[yielding++] = id;
-        if (models == 0) continue;
         // The models the clause leaves are those it holds in; once all of
         // them are found the remaining literals do not matter.
-        uint32_t satisfied = 0;
+        if ((satisfied & models) == models) continue;
         for (GROUND_ATOM atom : rules.positiveBody(id)) {
             if (inX_[atom]) satisfied |= bits[atom];
         }
-        if ((satisfied & models) != models) {
-            for (GROUND_ATOM atom : rules.head(id)) {
-                if (isTrueOrMustBeTrue(values_[atom])) satisfied |= ~bits[atom];
-            }
-            models &= satisfied;
-        }
+        models &= satisfied;
     }
     clauseRules_.resize(yielding);
     // Without any rule clause nothing supports X: X itself is unfounded.

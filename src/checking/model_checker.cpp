@@ -86,16 +86,6 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     return passed;
 }
 
-bool MODEL_CHECKER::isCandidate(GROUND_ATOM atom) const {
-    return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
-}
-
-void MODEL_CHECKER::addToX(GROUND_ATOM atom) {
-    inX_[atom] = 1;
-    xAtoms_.push_back(atom);
-    ++xCount_;
-}
-
 void MODEL_CHECKER::clearX() {
     for (GROUND_ATOM atom : xAtoms_)
         inX_[atom] = 0;

@@ -68,8 +68,16 @@ class MODEL_CHECKER {
 
     // The candidate set X: marks in inX_, listed in xAtoms_ so that the
     // marks can be cleared; xCount_ of them are still set.
-    void addToX(GROUND_ATOM atom);
-    bool isCandidate(GROUND_ATOM atom) const; // true or MUST_BE_TRUE, not an aggregate
+    // Inline: every check asks them for every atom.
+    void addToX(GROUND_ATOM atom) {
+        inX_[atom] = 1;
+        xAtoms_.push_back(atom);
+        ++xCount_;
+    }
+    // True or MUST_BE_TRUE, not an aggregate.
+    bool isCandidate(GROUND_ATOM atom) const {
+        return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
+    }
     void clearX();
 
     // One pass over the rules `ids` of `rules` (founded_pass.cpp): lists in
@@ -92,6 +100,7 @@ class MODEL_CHECKER {
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
+    bool bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const; // under values_
     // The satisfiability test of the clauses built, timed, once no kept
     // model of the engine satisfies them; true when satisfiable.
     bool runSatisfiabilityTest();
