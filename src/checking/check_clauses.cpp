@@ -31,7 +31,7 @@ bool MODEL_CHECKER::bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const {
     return false;
 }
 
-bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
+bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
     // Most tests are settled by a model the engine kept from an earlier
     // test; trying the kept models on the rules first spares building the
@@ -50,6 +50,12 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
     for (uint32_t entry : clauseRules_) {
         // As yieldsClause, with the head atoms read once for both.
         const uint32_t id = entry & ~BODY_UNCHECKED;
+        if (keptClauses && clauseKnown_[id] != UNKNOWN_CLAUSE) {
+            if (clauseKnown_[id] == NO_CLAUSE) continue;
+            clauseRules_[yielding++] = id;
+            models &= clauseBits_[id];
+            continue;
+        }
         uint32_t satisfied = 0;
         bool holds = false;
         for (GROUND_ATOM atom : rules.head(id)) {
@@ -60,15 +66,23 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
             }
             satisfied |= ~bits[atom];
         }
-        if (holds || ((entry & BODY_UNCHECKED) && bodyIsFalse(rules, id))) continue;
+        if (holds || ((entry & BODY_UNCHECKED) && bodyIsFalse(rules, id))) {
+            if (keptClauses) clauseKnown_[id] = NO_CLAUSE;
+            continue;
+        }
         clauseRules_[yielding++] = id;
         // The models the clause leaves are those it holds in; once all of
-        // them are found the remaining literals do not matter.
-        if ((satisfied & models) == models) continue;
+        // them are found the remaining literals do not matter, unless the
+        // clause is kept for later checks.
+        if (!keptClauses && (satisfied & models) == models) continue;
         for (GROUND_ATOM atom : rules.positiveBody(id)) {
             if (inX_[atom]) satisfied |= bits[atom];
         }
         models &= satisfied;
+        if (keptClauses) {
+            clauseKnown_[id] = KNOWN_CLAUSE;
+            clauseBits_[id] = satisfied;
+        }
     }
     clauseRules_.resize(yielding);
     // Without any rule clause nothing supports X: X itself is unfounded.

@@ -78,7 +78,9 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
             if (isCandidate(atom)) addToX(atom);
         }
+        standingRenewed_ = true;
     } else {
+        standingRenewed_ = false;
         if (++round_ == 0) {
             std::fill(changedRound_.begin(), changedRound_.end(), 0);
             round_ = 1;
@@ -142,6 +144,28 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
     if (xCount_ == 0) return;
     for (uint32_t id = 0; id < rules.size(); ++id) {
         if (standing_[id].yields) clauseRules_.push_back(id);
+    }
+}
+
+void MODEL_CHECKER::forgetChangedClauses() {
+    const CHECK_RULES& rules = checkRules_;
+    const size_t atomCount = values_.size();
+    const uint64_t version = satEngine_.keptModelsVersion();
+    if (standingRenewed_ || lastInX_.size() != atomCount || clauseKnown_.size() != rules.size() ||
+        version != clausesModelsVersion_) {
+        clauseKnown_.assign(rules.size(), UNKNOWN_CLAUSE);
+        clauseBits_.resize(rules.size());
+        lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));
+        clausesModelsVersion_ = version;
+        return;
+    }
+    for (uint32_t id : changedRules_)
+        clauseKnown_[id] = UNKNOWN_CLAUSE;
+    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+        if (inX_[atom] == lastInX_[atom]) continue;
+        lastInX_[atom] = inX_[atom];
+        for (uint32_t id : rules.allOccurrences(atom))
+            clauseKnown_[id] = UNKNOWN_CLAUSE;
     }
 }
 

@@ -72,6 +72,7 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
 
 bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     foundedPassOverAll(withPrePass);
+    forgetChangedClauses();
     bool passed = true;
     if (xCount_ > 0) {
         // In a head-cycle-free program an atom the pre-pass could not found
@@ -79,7 +80,7 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
         if (withPrePass && (programIsHCF_ || graph_->isHCF())) {
             passed = false;
         } else {
-            passed = !unfoundedSetExists(checkRules_);
+            passed = !unfoundedSetExists(checkRules_, true);
         }
     }
     clearX();

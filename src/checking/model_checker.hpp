@@ -93,10 +93,16 @@ class MODEL_CHECKER {
     // with entries whose body was checked.
     void foundedPassOverAll(bool found);
     void standRule(uint32_t id); // recomputes standing_[id] and the seeds
+    // After foundedPassOverAll: forgets the kept clause of every rule with
+    // an atom whose value or membership in X changed since the last call,
+    // and all of them when the engine's kept models changed.
+    void forgetChangedClauses();
     // Decides whether an unfounded set exists among X through the check
     // clauses of the rules in clauseRules_ (check_clauses.cpp); leaves in
     // clauseRules_ only the rules that yield one.
-    bool unfoundedSetExists(const CHECK_RULES& rules);
+    // `keptClauses`: the rules are checkRules_ after foundedPassOverAll and
+    // forgetChangedClauses, so the clauses kept from earlier checks apply.
+    bool unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses = false);
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
@@ -154,6 +160,17 @@ class MODEL_CHECKER {
     static constexpr uint32_t NO_SEED = UINT32_MAX;
     std::vector<uint32_t> seeds_;
     std::vector<uint32_t> seedPlace_;
+    // Per rule of checkRules_, what the global check learnt of its clause
+    // under the kept models of version clausesModelsVersion_, for X as in
+    // lastInX_ and the values as in lastValues_: UNKNOWN_CLAUSE, NO_CLAUSE
+    // (a true head atom was founded) or, for a clause, the kept models it
+    // holds in, one bit each, in clauseBits_.
+    enum : uint8_t { UNKNOWN_CLAUSE, NO_CLAUSE, KNOWN_CLAUSE };
+    std::vector<uint8_t> clauseKnown_;
+    std::vector<uint32_t> clauseBits_;
+    std::vector<uint8_t> lastInX_;
+    uint64_t clausesModelsVersion_ = 0;
+    bool standingRenewed_ = false; // the last foundedPassOverAll stood every rule anew
     // The rules to recompute in this pass, each once by its round stamp.
     std::vector<uint32_t> changedRules_;
     std::vector<uint32_t> changedRound_;

@@ -76,6 +76,8 @@ class SAT_ENGINE {
     // clauses: when some bit survives every clause, they are satisfiable.
     // The span covers at least the atoms announced through coverAtoms.
     std::span<const uint32_t> keptModelBits() const { return modelBits_; }
+    // Changes whenever the kept models do.
+    uint64_t keptModelsVersion() const { return keptModelsVersion_; }
     void coverAtoms(size_t atomCount) {
         if (modelBits_.size() < atomCount) modelBits_.resize(atomCount, 0);
     }
@@ -208,6 +210,7 @@ class SAT_ENGINE {
     std::vector<uint32_t> modelBits_;
     std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODELS];
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
+    uint64_t keptModelsVersion_ = 0;
 
     // Per clause of the current test: 1 once it conflicted or forced a
     // literal that a conflict followed from; the clauses marked by a
