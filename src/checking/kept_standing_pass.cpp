@@ -151,8 +151,8 @@ void MODEL_CHECKER::forgetChangedClauses() {
     const CHECK_RULES& rules = checkRules_;
     const size_t atomCount = values_.size();
     const uint64_t version = satEngine_.keptModelsVersion();
-    if (standingRenewed_ || lastInX_.size() != atomCount || clauseKnown_.size() != rules.size() ||
-        version != clausesModelsVersion_) {
+    if (!clausesInStep_ || standingRenewed_ || lastInX_.size() != atomCount ||
+        clauseKnown_.size() != rules.size() || version != clausesModelsVersion_) {
         clauseKnown_.assign(rules.size(), UNKNOWN_CLAUSE);
         clauseBits_.resize(rules.size());
         lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));

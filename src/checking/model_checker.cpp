@@ -72,17 +72,22 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
 
 bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     foundedPassOverAll(withPrePass);
-    forgetChangedClauses();
     bool passed = true;
+    bool clausesAsked = false;
     if (xCount_ > 0) {
         // In a head-cycle-free program an atom the pre-pass could not found
         // is unfounded by itself.
         if (withPrePass && (programIsHCF_ || graph_->isHCF())) {
             passed = false;
         } else {
+            forgetChangedClauses();
+            clausesAsked = true;
             passed = !unfoundedSetExists(checkRules_, true);
         }
     }
+    // The kept clauses follow the changes of a check only when it asks for
+    // them; otherwise the next check that does starts them anew.
+    clausesInStep_ = clausesAsked;
     clearX();
     return passed;
 }

@@ -93,7 +93,8 @@ class MODEL_CHECKER {
     // with entries whose body was checked.
     void foundedPassOverAll(bool found);
     void standRule(uint32_t id); // recomputes standing_[id] and the seeds
-    // After foundedPassOverAll: forgets the kept clause of every rule with
+    // After foundedPassOverAll, in a global check that asks for the check
+    // clauses: forgets the kept clause of every rule with
     // an atom whose value or membership in X changed since the last call,
     // and all of them when the engine's kept models changed.
     void forgetChangedClauses();
@@ -171,6 +172,7 @@ class MODEL_CHECKER {
     std::vector<uint8_t> lastInX_;
     uint64_t clausesModelsVersion_ = 0;
     bool standingRenewed_ = false; // the last foundedPassOverAll stood every rule anew
+    bool clausesInStep_ = false;   // the last global check asked for the kept clauses
     // The rules to recompute in this pass, each once by its round stamp.
     std::vector<uint32_t> changedRules_;
     std::vector<uint32_t> changedRound_;

@@ -474,6 +474,27 @@ TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesAfterSeveralChanges) {
     EXPECT_GT(counts.failed, 10000u);
 }
 
+// A check that founds every atom asks for no clauses, yet the next check
+// must see the values it changed: between the second and the last
+// assignment only h changes, in a check where w founds u and u founds t,
+// and without the clause of t v h :- u the last check would wrongly find
+// the unfounded set {t}. (The first check finds that set and keeps it, so
+// that the second one is settled by it.)
+TEST_F(ModelCheckerTest, ChangesInACheckWithoutClausesCount) {
+    addRules("t v h :- u. u :- t. t v u. u :- w. h. w.");
+    const char* const steps[] = {"t* u* h", "t* u* h", "t* u* w", "t* u*"};
+    for (int method : METHODS) {
+        MODEL_CHECKER checker(method);
+        for (const char* step : steps) {
+            MODEL_CHECKER fresh(method);
+            EXPECT_EQ(check(checker, candidate(step)), check(fresh, candidate(step)))
+                << step << ", method " << method;
+        }
+        MODEL_CHECKER fresh(method);
+        EXPECT_TRUE(check(fresh, candidate(steps[3]))) << "method " << method;
+    }
+}
+
 TEST(ForwardPartialCheck, RunsOneThirdOfTheWayToTheLastCandidate) {
     struct Case {
         uint32_t level, lastPassed, lastCandidate;
