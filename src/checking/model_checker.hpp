@@ -1,9 +1,10 @@
 // MODEL_CHECKER: decides whether a (partial) assignment of the search has a
 // non-empty unfounded set among its true atoms, which rules it out as (the
 // beginning of) an answer set. The search owns the assignment, the ground
-// rules and their dependency graph; the checker only reads them and keeps
-// nothing between checks but three maxima for the statistics and the work
-// arrays of its satisfiability engine.
+// rules and their dependency graph; the checker only reads them. Between
+// checks it keeps three maxima for the statistics, its engine's work arrays,
+// and what it learnt of each rule under the last values, which it recomputes
+// only for the rules whose atoms changed; no verdict depends on this state.
 #pragma once
 
 #include "analysis/depgraph.hpp"
