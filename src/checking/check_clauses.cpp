@@ -18,31 +18,84 @@ bool MODEL_CHECKER::yieldsClause(const CHECK_RULES& rules, uint32_t entry) const
         if (isTrueOrMustBeTrue(values_[atom]) && !inX_[atom])
             return false; // founded, so never in U: the rule holds
     }
-    if (!(entry & BODY_UNCHECKED)) return true;
-    for (GROUND_ATOM atom : rules.negativeBody(id)) {
-        if (isTrueOrMustBeTrue(values_[atom])) return false;
-    }
-    for (GROUND_ATOM atom : rules.positiveBody(id)) {
-        if (values_[atom] == FALSE) return false;
-    }
-    return true;
+    return !(entry & BODY_UNCHECKED) || !bodyIsFalse(rules, id);
 }
 
-bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
+bool MODEL_CHECKER::bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const {
+    for (GROUND_ATOM atom : rules.negativeBody(id)) {
+        if (isTrueOrMustBeTrue(values_[atom])) return true;
+    }
+    for (GROUND_ATOM atom : rules.positiveBody(id)) {
+        if (values_[atom] == FALSE) return true;
+    }
+    return false;
+}
+
+bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
+    // Most tests are settled by a model the engine kept from an earlier
+    // test; trying the kept models on the rules first spares building the
+    // clauses for those. The same sweep drops the entries that yield no
+    // clause, so that building the clauses afterwards reads only the rest.
+    // The bits cover every atom of the rules (check).
+    const uint32_t* bits = satEngine_.keptModelBits().data();
+    auto covers = [this](GROUND_ATOM atom) {
+        return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
+    };
+    uint32_t models = 0;
+    for (GROUND_ATOM atom : xAtoms_) {
+        if (covers(atom)) models |= bits[atom];
+    }
+    size_t yielding = 0;
+    for (uint32_t entry : clauseRules_) {
+        // As yieldsClause, with the head atoms read once for both.
+        const uint32_t id = entry & ~BODY_UNCHECKED;
+        if (keptClauses && clauseKnown_[id] != UNKNOWN_CLAUSE) {
+            if (clauseKnown_[id] == NO_CLAUSE) continue;
+            clauseRules_[yielding++] = id;
+            models &= clauseBits_[id];
+            continue;
+        }
+        uint32_t satisfied = 0;
+        bool holds = false;
+        for (GROUND_ATOM atom : rules.head(id)) {
+            if (!isTrueOrMustBeTrue(values_[atom])) continue;
+            if (!inX_[atom]) {
+                holds = true;
+                break;
+            }
+            satisfied |= ~bits[atom];
+        }
+        if (holds || ((entry & BODY_UNCHECKED) && bodyIsFalse(rules, id))) {
+            if (keptClauses) clauseKnown_[id] = NO_CLAUSE;
+            continue;
+        }
+        clauseRules_[yielding++] = id;
+        // The models the clause leaves are those it holds in; once all of
+        // them are found the remaining literals do not matter, unless the
+        // clause is kept for later checks.
+        if (!keptClauses && (satisfied & models) == models) continue;
+        for (GROUND_ATOM atom : rules.positiveBody(id)) {
+            if (inX_[atom]) satisfied |= bits[atom];
+        }
+        models &= satisfied;
+        if (keptClauses) {
+            clauseKnown_[id] = KNOWN_CLAUSE;
+            clauseBits_[id] = satisfied;
+        }
+    }
+    clauseRules_.resize(yielding);
+    // Without any rule clause nothing supports X: X itself is unfounded.
+    if (yielding == 0) return true;
+    if (models != 0) return true;
+
     ruleClauses_.clear();
     constraintClauses_.clear();
     for (GROUND_ATOM atom : xAtoms_) {
-        if (inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE))
-            ruleClauses_.addPositive(atom);
+        if (covers(atom)) ruleClauses_.addPositive(atom);
     }
     ruleClauses_.closeClause();
-
-    bool ruleClause = false;
-    for (uint32_t entry : clauseRules_) {
-        if (!yieldsClause(rules, entry)) continue;
-        const uint32_t id = entry & ~BODY_UNCHECKED;
-        ruleClause = true;
+    for (uint32_t id : clauseRules_) {
         // The positive body atoms in X go straight into the rule-like set;
         // a rule without any yields a constraint-like clause instead.
         uint32_t positives = 0;
@@ -57,8 +110,6 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules) {
         }
         clauses.closeClause();
     }
-    // Without any rule clause nothing supports X: X itself is unfounded.
-    if (!ruleClause) return true;
     return runSatisfiabilityTest();
 }
 

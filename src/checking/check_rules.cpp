@@ -9,6 +9,8 @@ void CHECK_RULES::clear() {
     rules_.clear();
     occurrenceStart_.clear();
     occurrences_.clear();
+    anyStart_.clear();
+    anyOccurrences_.clear();
 }
 
 void CHECK_RULES::add(const GROUND_RULE& rule) {
@@ -52,6 +54,19 @@ void CHECK_RULES::index() {
     for (uint32_t rule = size(); rule-- > 0;) {
         for (GROUND_ATOM atom : positiveBody(rule))
             occurrences_[--occurrenceStart_[atom]] = rule;
+    }
+    // The same over all atoms of each rule.
+    anyStart_.assign(atoms + size_t{1}, 0);
+    for (const RULE& r : rules_) {
+        for (uint32_t i = r.head; i < r.end; ++i)
+            ++anyStart_[atoms_[i]];
+    }
+    for (size_t i = 1; i < anyStart_.size(); ++i)
+        anyStart_[i] += anyStart_[i - 1];
+    anyOccurrences_.resize(anyStart_.back());
+    for (uint32_t rule = size(); rule-- > 0;) {
+        for (uint32_t i = rules_[rule].head; i < rules_[rule].end; ++i)
+            anyOccurrences_[--anyStart_[atoms_[i]]] = rule;
     }
 }
 

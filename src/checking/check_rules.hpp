@@ -36,12 +36,23 @@ class CHECK_RULES {
     // Whether a positive body atom is also a head atom: such a rule never
     // supports its head atoms in an unfounded set.
     bool bodyMeetsHead(uint32_t rule) const { return rules_[rule].bodyMeetsHead; }
+    // One more than the largest atom of the rules (0 without atoms).
+    GROUND_ATOM atomBound() const {
+        return occurrenceStart_.empty() ? 0 : static_cast<GROUND_ATOM>(occurrenceStart_.size() - 1);
+    }
     // The rules with `atom` in their positive body, once per occurrence, in
     // rule order (empty for atoms beyond those of the rules).
     std::span<const uint32_t> positiveOccurrences(GROUND_ATOM atom) const {
         if (atom + size_t{1} >= occurrenceStart_.size()) return {};
         return {occurrences_.data() + occurrenceStart_[atom],
                 occurrenceStart_[atom + 1] - occurrenceStart_[atom]};
+    }
+
+    // The rules in which `atom` occurs at all (head or body), once per
+    // occurrence, in rule order (empty for atoms beyond those of the rules).
+    std::span<const uint32_t> allOccurrences(GROUND_ATOM atom) const {
+        if (atom + size_t{1} >= anyStart_.size()) return {};
+        return {anyOccurrences_.data() + anyStart_[atom], anyStart_[atom + 1] - anyStart_[atom]};
     }
 
   private:
@@ -58,6 +69,8 @@ class CHECK_RULES {
     std::vector<RULE> rules_;
     std::vector<uint32_t> occurrenceStart_; // per atom, into occurrences_
     std::vector<uint32_t> occurrences_;     // rules, grouped by positive body atom
+    std::vector<uint32_t> anyStart_;        // per atom, into anyOccurrences_
+    std::vector<uint32_t> anyOccurrences_;  // rules, grouped by any atom they contain
 };
 
 } // namespace qor

@@ -34,14 +34,13 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
     if (copiedRules_ != rules.data() || checkRules_.size() != rules.size()) {
         copiedRules_ = rules.data();
         checkRules_.clear();
-        allRuleIds_.clear();
-        for (const GROUND_RULE& rule : rules) {
-            allRuleIds_.push_back(checkRules_.size());
+        for (const GROUND_RULE& rule : rules)
             checkRules_.add(rule);
-        }
         checkRules_.index();
         aggregateAtom_.clear();
+        lastValues_.clear();
     }
+    satEngine_.coverAtoms(std::max<size_t>(values.size(), checkRules_.atomBound()));
     // The atom table is frozen, but an atom of the values may be new to a copy.
     while (aggregateAtom_.size() < values.size())
         aggregateAtom_.push_back(
@@ -72,32 +71,25 @@ bool MODEL_CHECKER::check(std::span<const TruthValue> values, std::span<const GR
 }
 
 bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
-    for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
-        if (isCandidate(atom)) addToX(atom);
-    }
-    foundedPass(checkRules_, allRuleIds_, withPrePass);
+    foundedPassOverAll(withPrePass);
     bool passed = true;
+    bool clausesAsked = false;
     if (xCount_ > 0) {
         // In a head-cycle-free program an atom the pre-pass could not found
         // is unfounded by itself.
         if (withPrePass && (programIsHCF_ || graph_->isHCF())) {
             passed = false;
         } else {
-            passed = !unfoundedSetExists(checkRules_);
+            forgetChangedClauses();
+            clausesAsked = true;
+            passed = !unfoundedSetExists(checkRules_, true);
         }
     }
+    // The kept clauses follow the changes of a check only when it asks for
+    // them; otherwise the next check that does starts them anew.
+    clausesInStep_ = clausesAsked;
     clearX();
     return passed;
-}
-
-bool MODEL_CHECKER::isCandidate(GROUND_ATOM atom) const {
-    return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
-}
-
-void MODEL_CHECKER::addToX(GROUND_ATOM atom) {
-    inX_[atom] = 1;
-    xAtoms_.push_back(atom);
-    ++xCount_;
 }
 
 void MODEL_CHECKER::clearX() {
@@ -108,10 +100,10 @@ void MODEL_CHECKER::clearX() {
 }
 
 bool MODEL_CHECKER::runSatisfiabilityTest() {
-    if (!timed_) return satEngine_.satisfiable(ruleClauses_, constraintClauses_);
+    if (!timed_) return satEngine_.satisfiable(ruleClauses_, constraintClauses_, true);
     TIMER timer;
     timer.start();
-    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_);
+    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_, true);
     timer.stop();
     statistics_.worstInnerCheckSeconds =
         std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));

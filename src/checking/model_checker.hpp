@@ -1,9 +1,10 @@
 // MODEL_CHECKER: decides whether a (partial) assignment of the search has a
 // non-empty unfounded set among its true atoms, which rules it out as (the
 // beginning of) an answer set. The search owns the assignment, the ground
-// rules and their dependency graph; the checker only reads them and keeps
-// nothing between checks but three maxima for the statistics and the work
-// arrays of its satisfiability engine.
+// rules and their dependency graph; the checker only reads them. Between
+// checks it keeps three maxima for the statistics, its engine's work arrays,
+// and what it learnt of each rule under the last values, which it recomputes
+// only for the rules whose atoms changed; no verdict depends on this state.
 #pragma once
 
 #include "analysis/depgraph.hpp"
@@ -68,8 +69,16 @@ class MODEL_CHECKER {
 
     // The candidate set X: marks in inX_, listed in xAtoms_ so that the
     // marks can be cleared; xCount_ of them are still set.
-    void addToX(GROUND_ATOM atom);
-    bool isCandidate(GROUND_ATOM atom) const; // true or MUST_BE_TRUE, not an aggregate
+    // Inline: every check asks them for every atom.
+    void addToX(GROUND_ATOM atom) {
+        inX_[atom] = 1;
+        xAtoms_.push_back(atom);
+        ++xCount_;
+    }
+    // True or MUST_BE_TRUE, not an aggregate.
+    bool isCandidate(GROUND_ATOM atom) const {
+        return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
+    }
     void clearX();
 
     // One pass over the rules `ids` of `rules` (founded_pass.cpp): lists in
@@ -78,13 +87,30 @@ class MODEL_CHECKER {
     // body that is not false, where the entry does not carry BODY_UNCHECKED)
     // and, when `found` is set, removes from X every atom the rules found.
     void foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids, bool found);
-    // Builds the check clauses of the rules in clauseRules_ for X and
-    // decides whether an unfounded set exists among X (check_clauses.cpp).
-    bool unfoundedSetExists(const CHECK_RULES& rules);
+    // The same over all rules of checkRules_ for X = every candidate atom,
+    // which it fills (kept_standing_pass.cpp): what the pass learns of a
+    // rule from the values alone is kept between checks and recomputed only
+    // for the rules with an atom whose value changed. Fills clauseRules_
+    // with entries whose body was checked.
+    void foundedPassOverAll(bool found);
+    void standRule(uint32_t id); // recomputes standing_[id] and the seeds
+    // After foundedPassOverAll, in a global check that asks for the check
+    // clauses: forgets the kept clause of every rule with
+    // an atom whose value or membership in X changed since the last call,
+    // and all of them when the engine's kept models changed.
+    void forgetChangedClauses();
+    // Decides whether an unfounded set exists among X through the check
+    // clauses of the rules in clauseRules_ (check_clauses.cpp); leaves in
+    // clauseRules_ only the rules that yield one.
+    // `keptClauses`: the rules are checkRules_ after foundedPassOverAll and
+    // forgetChangedClauses, so the clauses kept from earlier checks apply.
+    bool unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses = false);
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
-    // The satisfiability test of the clauses built, timed; true when satisfiable.
+    bool bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const; // under values_
+    // The satisfiability test of the clauses built, timed, once no kept
+    // model of the engine satisfies them; true when satisfiable.
     bool runSatisfiabilityTest();
 
     int method_;
@@ -99,11 +125,9 @@ class MODEL_CHECKER {
     std::span<const uint8_t> supportedTrueAtoms_;
 
     // The checked program, copied at the first check: its rules in flat
-    // form, their numbers 0, 1, ... in order, and per ground atom whether
-    // it is an aggregate atom.
+    // form and per ground atom whether it is an aggregate atom.
     const GROUND_RULE* copiedRules_ = nullptr; // the container copied
     CHECK_RULES checkRules_;
-    std::vector<uint32_t> allRuleIds_;
     std::vector<uint8_t> aggregateAtom_;
 
     // Work arrays, kept between checks; inX_ is all zero between checks.
@@ -121,6 +145,39 @@ class MODEL_CHECKER {
     std::vector<uint32_t> waitingStamp_;
     uint32_t stamp_ = 0;
     std::vector<GROUND_ATOM> founded_; // atoms removed from X, still to be propagated
+    // What foundedPassOverAll knows of each rule of checkRules_ under the
+    // values of lastValues_ (empty until the first such pass, and again
+    // whenever the rules are copied anew).
+    struct RULE_STANDING {
+        GROUND_ATOM head = NO_GROUND_ATOM; // its one true head atom, if it founds
+        uint32_t candidates = 0;           // positive body atoms that are candidates
+        bool founds = false; // one true head atom, a candidate, and the body not false
+        bool yields = false; // may yield a check clause (the body not false)
+    };
+    std::vector<TruthValue> lastValues_;
+    std::vector<RULE_STANDING> standing_;
+    // The rules that found their head atom without waiting for any (founds,
+    // no candidate in the positive body), in any order, with each rule's
+    // place in seeds_ (NO_SEED when not there).
+    static constexpr uint32_t NO_SEED = UINT32_MAX;
+    std::vector<uint32_t> seeds_;
+    std::vector<uint32_t> seedPlace_;
+    // Per rule of checkRules_, what the global check learnt of its clause
+    // under the kept models of version clausesModelsVersion_, for X as in
+    // lastInX_ and the values as in lastValues_: UNKNOWN_CLAUSE, NO_CLAUSE
+    // (a true head atom was founded) or, for a clause, the kept models it
+    // holds in, one bit each, in clauseBits_.
+    enum : uint8_t { UNKNOWN_CLAUSE, NO_CLAUSE, KNOWN_CLAUSE };
+    std::vector<uint8_t> clauseKnown_;
+    std::vector<uint32_t> clauseBits_;
+    std::vector<uint8_t> lastInX_;
+    uint64_t clausesModelsVersion_ = 0;
+    bool standingRenewed_ = false; // the last foundedPassOverAll stood every rule anew
+    bool clausesInStep_ = false;   // the last global check asked for the kept clauses
+    // The rules to recompute in this pass, each once by its round stamp.
+    std::vector<uint32_t> changedRules_;
+    std::vector<uint32_t> changedRound_;
+    uint32_t round_ = 0;
     CLAUSE_SET ruleClauses_;
     CLAUSE_SET constraintClauses_;
     std::vector<GROUND_RULE> reductRules_; // the reduced program of method 5

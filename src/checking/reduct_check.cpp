@@ -12,10 +12,7 @@
 namespace qor {
 
 bool MODEL_CHECKER::checkReduct() {
-    for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
-        if (isCandidate(atom)) addToX(atom);
-    }
-    foundedPass(checkRules_, allRuleIds_, true);
+    foundedPassOverAll(true);
     const uint32_t remaining = xCount_;
 
     reductRules_.clear();

@@ -10,8 +10,10 @@
 
 namespace qor {
 
-bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses) {
-    if (modelsSatisfying(constraintClauses, modelsSatisfying(ruleClauses, UINT32_MAX)) != 0)
+bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
+                             bool keptModelsTried) {
+    if (!keptModelsTried &&
+        modelsSatisfying(constraintClauses, modelsSatisfying(ruleClauses, UINT32_MAX)) != 0)
         return true;
     if (keptRefutationApplies(ruleClauses, constraintClauses)) return false;
     if (!load(ruleClauses, constraintClauses)) {

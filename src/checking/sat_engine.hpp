@@ -65,7 +65,22 @@ class SAT_ENGINE {
     // that order) have a common model. The variables are the atoms occurring
     // in the clauses, numbered in increasing atom order. A clause without
     // atoms makes the set unsatisfiable.
-    bool satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
+    // `keptModelsTried`: the caller found already that no kept model
+    // satisfies the clauses (through keptModelBits), so they are not tried
+    // again.
+    bool satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
+                     bool keptModelsTried = false);
+
+    // Per ground atom, bit k set when the atom is true in kept model k. A
+    // caller can settle a test by a kept model without building its
+    // clauses: when some bit survives every clause, they are satisfiable.
+    // The span covers at least the atoms announced through coverAtoms.
+    std::span<const uint32_t> keptModelBits() const { return modelBits_; }
+    // Changes whenever the kept models do.
+    uint64_t keptModelsVersion() const { return keptModelsVersion_; }
+    void coverAtoms(size_t atomCount) {
+        if (modelBits_.size() < atomCount) modelBits_.resize(atomCount, 0);
+    }
 
   private:
     // Stack heights before a decision or a look-ahead: undoing to a mark
@@ -195,6 +210,7 @@ class SAT_ENGINE {
     std::vector<uint32_t> modelBits_;
     std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODELS];
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
+    uint64_t keptModelsVersion_ = 0;
 
     // Per clause of the current test: 1 once it conflicted or forced a
     // literal that a conflict followed from; the clauses marked by a

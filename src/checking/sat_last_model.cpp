@@ -31,6 +31,7 @@ uint32_t SAT_ENGINE::modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models
 
 void SAT_ENGINE::keepModel() {
     // The oldest model gives its place to the new one.
+    ++keptModelsVersion_;
     std::vector<GROUND_ATOM>& atoms = keptModelAtoms_[nextKeptModel_];
     const auto bit = uint32_t{1} << nextKeptModel_;
     nextKeptModel_ = (nextKeptModel_ + 1) % KEPT_MODELS;

@@ -403,20 +403,25 @@ TEST_F(ModelCheckerTest, AgreesWithBruteForceOnRandomPrograms) {
     EXPECT_GT(failedPartialChecks, 1000u);
 }
 
-// The checker keeps a copy of the program and what its satisfiability
-// engine learnt from earlier checks; none of it may change a verdict. One
-// checker per method follows a random walk over (partial) assignments of a
-// program, changing one atom at a time as the search does, and must agree
-// with a fresh checker at every step.
-TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesAlongAWalk) {
-    constexpr uint32_t ATOMS = 8;
-    std::mt19937 random(11);
-    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
-        atomNamed(name);
-    constexpr TruthValue KINDS[] = {UNDEFINED, FALSE, MUST_BE_TRUE, TRUE_FROM_MBT, TRUE};
+// The checker keeps a copy of the program, what its founded pass learnt of
+// each rule, and what its satisfiability engine learnt from earlier checks;
+// none of it may change a verdict. One checker per method follows a random
+// walk over (partial) assignments of a program, changing up to `maxChanges`
+// atoms at a time as the search does when it backtracks, and must agree with
+// a fresh checker at every step.
+struct WALK_COUNTS {
     uint32_t failed = 0;
     uint32_t passed = 0;
     uint32_t innerAtoms = 0;
+};
+
+WALK_COUNTS walkAgainstFreshCheckers(uint32_t seed, uint32_t maxChanges) {
+    constexpr uint32_t ATOMS = 8;
+    std::mt19937 random(seed);
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        atomNamed(name);
+    constexpr TruthValue KINDS[] = {UNDEFINED, FALSE, MUST_BE_TRUE, TRUE_FROM_MBT, TRUE};
+    WALK_COUNTS counts;
     for (int round = 0; round < 150; ++round) {
         groundProgram = GROUND_PROGRAM();
         addRandomProgram(random, ATOMS);
@@ -431,25 +436,63 @@ TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesAlongAWalk) {
         std::vector<uint8_t> supported(ATOMS, 1);
         std::vector<MODEL_CHECKER> checkers(std::begin(METHODS), std::end(METHODS));
         for (int step = 0; step < 80; ++step) {
-            const uint32_t a = random() % ATOMS;
-            values[a] = KINDS[random() % 5];
-            supported[a] = isTrue(values[a]) && random() % 3 != 0;
+            const uint32_t changes = maxChanges == 1 ? 1 : 1 + random() % maxChanges;
+            for (uint32_t change = 0; change < changes; ++change) {
+                const uint32_t a = random() % ATOMS;
+                values[a] = KINDS[random() % 5];
+                supported[a] = isTrue(values[a]) && random() % 3 != 0;
+            }
             for (size_t m = 0; m < checkers.size(); ++m) {
                 MODEL_CHECKER fresh(METHODS[m]);
                 const bool expected =
                     fresh.check(values, groundProgram.rules, false, graph, supported);
-                ASSERT_EQ(checkers[m].check(values, groundProgram.rules, false, graph, supported),
-                          expected)
+                const bool got =
+                    checkers[m].check(values, groundProgram.rules, false, graph, supported);
+                EXPECT_EQ(got, expected)
                     << program.str() << "step " << step << ", method " << METHODS[m];
-                ++(expected ? passed : failed);
+                if (got != expected) return counts;
+                ++(expected ? counts.passed : counts.failed);
             }
         }
-        innerAtoms = std::max(innerAtoms, checkers[0].statistics().maxInnerAtoms);
+        counts.innerAtoms = std::max(counts.innerAtoms, checkers[0].statistics().maxInnerAtoms);
     }
-    EXPECT_GT(passed, 1000u);
-    EXPECT_GT(failed, 10000u);
+    return counts;
+}
+
+TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesAlongAWalk) {
+    const WALK_COUNTS counts = walkAgainstFreshCheckers(11, 1);
+    EXPECT_GT(counts.passed, 1000u);
+    EXPECT_GT(counts.failed, 10000u);
     // The walk reaches satisfiability tests of some size.
-    EXPECT_GE(innerAtoms, 5u);
+    EXPECT_GE(counts.innerAtoms, 5u);
+}
+
+// Several atoms change between checks, some of them in the same rule.
+TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesAfterSeveralChanges) {
+    const WALK_COUNTS counts = walkAgainstFreshCheckers(13, 4);
+    EXPECT_GT(counts.passed, 1000u);
+    EXPECT_GT(counts.failed, 10000u);
+}
+
+// A check that founds every atom asks for no clauses, yet the next check
+// must see the values it changed: between the second and the last
+// assignment only h changes, in a check where w founds u and u founds t,
+// and without the clause of t v h :- u the last check would wrongly find
+// the unfounded set {t}. (The first check finds that set and keeps it, so
+// that the second one is settled by it.)
+TEST_F(ModelCheckerTest, ChangesInACheckWithoutClausesCount) {
+    addRules("t v h :- u. u :- t. t v u. u :- w. h. w.");
+    const char* const steps[] = {"t* u* h", "t* u* h", "t* u* w", "t* u*"};
+    for (int method : METHODS) {
+        MODEL_CHECKER checker(method);
+        for (const char* step : steps) {
+            MODEL_CHECKER fresh(method);
+            EXPECT_EQ(check(checker, candidate(step)), check(fresh, candidate(step)))
+                << step << ", method " << method;
+        }
+        MODEL_CHECKER fresh(method);
+        EXPECT_TRUE(check(fresh, candidate(steps[3]))) << "method " << method;
+    }
 }
 
 TEST(ForwardPartialCheck, RunsOneThirdOfTheWayToTheLastCandidate) {

@@ -1,0 +1,172 @@
+// The founded pass over all rules, with what it learns of each rule kept
+// between checks. Whether a rule can found an atom or yield a check clause,
+// its one true head atom, and how many of its positive body atoms start in X
+// depend on the values of its own atoms only, as X starts as every candidate
+// atom. Consecutive checks of the search differ in the values of a few atoms,
+// so only the rules containing those are looked at again; the fixpoint then
+// starts from the rules that found their atom at once and counts down the
+// others through the positive body occurrences of the atoms founded. The
+// fixpoint is unique, so the order of the seeds does not matter.
+#include "checking/model_checker.hpp"
+
+#include <algorithm>
+
+namespace qor {
+
+void MODEL_CHECKER::standRule(uint32_t id) {
+    const CHECK_RULES& rules = checkRules_;
+    const TruthValue* values = values_.data();
+    RULE_STANDING standing;
+    // A true head atom outside X (an aggregate atom) is never in an
+    // unfounded set, so the rule holds: it neither founds nor yields.
+    GROUND_ATOM trueHead = NO_GROUND_ATOM;
+    bool severalTrueHeads = false;
+    bool holds = false;
+    for (GROUND_ATOM atom : rules.head(id)) {
+        if (!isTrueOrMustBeTrue(values[atom])) continue;
+        if (aggregateAtom_[atom]) {
+            holds = true;
+            break;
+        }
+        severalTrueHeads = severalTrueHeads || trueHead != NO_GROUND_ATOM;
+        trueHead = atom;
+    }
+    bool bodyFalse = holds || trueHead == NO_GROUND_ATOM;
+    for (GROUND_ATOM atom : rules.negativeBody(id)) {
+        if (bodyFalse) break;
+        bodyFalse = isTrueOrMustBeTrue(values[atom]);
+    }
+    for (GROUND_ATOM atom : rules.positiveBody(id)) {
+        if (bodyFalse) break;
+        bodyFalse = values[atom] == FALSE;
+        standing.candidates += isCandidate(atom);
+    }
+    if (!bodyFalse) {
+        standing.yields = !rules.bodyMeetsHead(id);
+        standing.founds = !severalTrueHeads;
+        if (standing.founds) standing.head = trueHead;
+    }
+    standing_[id] = standing;
+
+    const bool seed = standing.founds && standing.candidates == 0;
+    if (seed == (seedPlace_[id] != NO_SEED)) return;
+    if (seed) {
+        seedPlace_[id] = static_cast<uint32_t>(seeds_.size());
+        seeds_.push_back(id);
+    } else {
+        const uint32_t last = seeds_.back();
+        seeds_[seedPlace_[id]] = last;
+        seedPlace_[last] = seedPlace_[id];
+        seeds_.pop_back();
+        seedPlace_[id] = NO_SEED;
+    }
+}
+
+void MODEL_CHECKER::foundedPassOverAll(bool found) {
+    const CHECK_RULES& rules = checkRules_;
+    const TruthValue* values = values_.data();
+    const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
+    if (lastValues_.size() != atomCount) {
+        lastValues_.assign(values_.begin(), values_.end());
+        standing_.assign(rules.size(), RULE_STANDING{});
+        seedPlace_.assign(rules.size(), NO_SEED);
+        seeds_.clear();
+        changedRound_.assign(rules.size(), 0);
+        round_ = 0;
+        for (uint32_t id = 0; id < rules.size(); ++id)
+            standRule(id);
+        for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+            if (isCandidate(atom)) addToX(atom);
+        }
+        standingRenewed_ = true;
+    } else {
+        standingRenewed_ = false;
+        if (++round_ == 0) {
+            std::fill(changedRound_.begin(), changedRound_.end(), 0);
+            round_ = 1;
+        }
+        changedRules_.clear();
+        for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+            if (values[atom] != lastValues_[atom]) {
+                lastValues_[atom] = values[atom];
+                for (uint32_t id : rules.allOccurrences(atom)) {
+                    if (changedRound_[id] == round_) continue;
+                    changedRound_[id] = round_;
+                    changedRules_.push_back(id);
+                }
+            }
+            if (isCandidate(atom)) addToX(atom);
+        }
+        for (uint32_t id : changedRules_)
+            standRule(id);
+    }
+
+    if (found) {
+        if (waitingCount_.size() < rules.size()) {
+            // Sized together: foundedPass grows all three at once.
+            waitingCount_.resize(rules.size());
+            waitingHead_.resize(rules.size());
+            waitingStamp_.resize(rules.size(), 0);
+        }
+        if (++stamp_ == 0) {
+            std::fill(waitingStamp_.begin(), waitingStamp_.end(), 0);
+            stamp_ = 1;
+        }
+        founded_.clear();
+        // A rule's count starts at its candidates when the first of them
+        // leaves X in this pass.
+        for (uint32_t seed : seeds_) {
+            const GROUND_ATOM head = standing_[seed].head;
+            if (!inX_[head]) continue;
+            inX_[head] = 0;
+            --xCount_;
+            founded_.push_back(head);
+            while (!founded_.empty()) {
+                const GROUND_ATOM next = founded_.back();
+                founded_.pop_back();
+                for (uint32_t id : rules.positiveOccurrences(next)) {
+                    const RULE_STANDING& standing = standing_[id];
+                    if (!standing.founds) continue;
+                    if (waitingStamp_[id] != stamp_) {
+                        waitingStamp_[id] = stamp_;
+                        waitingCount_[id] = standing.candidates;
+                    }
+                    if (--waitingCount_[id] > 0 || !inX_[standing.head]) continue;
+                    inX_[standing.head] = 0;
+                    --xCount_;
+                    founded_.push_back(standing.head);
+                }
+            }
+        }
+    }
+
+    clauseRules_.clear();
+    if (xCount_ == 0) return;
+    for (uint32_t id = 0; id < rules.size(); ++id) {
+        if (standing_[id].yields) clauseRules_.push_back(id);
+    }
+}
+
+void MODEL_CHECKER::forgetChangedClauses() {
+    const CHECK_RULES& rules = checkRules_;
+    const size_t atomCount = values_.size();
+    const uint64_t version = satEngine_.keptModelsVersion();
+    if (!clausesInStep_ || standingRenewed_ || lastInX_.size() != atomCount ||
+        clauseKnown_.size() != rules.size() || version != clausesModelsVersion_) {
+        clauseKnown_.assign(rules.size(), UNKNOWN_CLAUSE);
+        clauseBits_.resize(rules.size());
+        lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));
+        clausesModelsVersion_ = version;
+        return;
+    }
+    for (uint32_t id : changedRules_)
+        clauseKnown_[id] = UNKNOWN_CLAUSE;
+    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+        if (inX_[atom] == lastInX_[atom]) continue;
+        lastInX_[atom] = inX_[atom];
+        for (uint32_t id : rules.allOccurrences(atom))
+            clauseKnown_[id] = UNKNOWN_CLAUSE;
+    }
+}
+
+} // namespace qor
