@@ -60,34 +60,56 @@ bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
     for (;;) {
         uint64_t sum = 0;
         uint64_t literals = 0;
+        ptAtoms_.clear();
         for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
             if (value(atom) != UNDEFINED) continue;
+            uint8_t found = 0;
             if (!(lookedAhead_[atom] & LOOKED_AHEAD_POSITIVE) && isPtLiteral({atom, false})) {
                 positiveScores_[atom] = positiveScore(atom);
                 ++literals;
                 sum += positiveScores_[atom] + negativeScores_[atom];
+                found = LOOKED_AHEAD_POSITIVE;
             }
             if (config_.negPts && !(lookedAhead_[atom] & LOOKED_AHEAD_NEGATIVE) &&
                 isPtLiteral({atom, true})) {
                 negativeScores_[atom] = negativeScore(atom);
                 ++literals;
                 sum += positiveScores_[atom] + negativeScores_[atom];
+                found |= LOOKED_AHEAD_NEGATIVE;
             }
+            if (found != 0) ptAtoms_.push_back({atom, found});
         }
         uint64_t threshold = 0;
         if (level_ > 1 && literals != 0) threshold = sum < literals ? (sum > 0) : sum / literals;
 
+        // The second pass visits the atoms in order. Until a look-ahead
+        // fails, the assignment is the one the first pass saw (every
+        // look-ahead undoes itself), so only the atoms it listed can offer a
+        // literal, and their literals are possibly true as it found them.
+        // A failure asserts its deduction and changes the assignment: from
+        // there on every atom is examined afresh.
         bool failed = false;
         bool succeeded = false;
-        for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        size_t next = 0;
+        GROUND_ATOM atom = 0;
+        for (;;) {
+            uint8_t listed = 0;
+            if (!failed) {
+                if (next == ptAtoms_.size()) break;
+                atom = ptAtoms_[next].atom;
+                listed = ptAtoms_[next++].literals;
+            } else if (++atom >= atomCount_) {
+                break;
+            }
             if (value(atom) != UNDEFINED ||
                 uint64_t{positiveScores_[atom]} + negativeScores_[atom] < threshold)
                 continue;
             for (bool negative : {false, true}) {
                 if (negative && !config_.negPts) break;
                 const uint8_t bit = negative ? LOOKED_AHEAD_NEGATIVE : LOOKED_AHEAD_POSITIVE;
-                if (value(atom) != UNDEFINED || (lookedAhead_[atom] & bit) ||
-                    !isPtLiteral({atom, negative}))
+                if (lookedAhead_[atom] & bit) continue;
+                if (failed ? value(atom) != UNDEFINED || !isPtLiteral({atom, negative})
+                           : !(listed & bit))
                     continue;
                 if (!lookaheadCandidate({atom, negative}, cache, failed, succeeded)) return false;
             }
