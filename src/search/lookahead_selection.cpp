@@ -8,12 +8,36 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor {
 
 namespace {
 
 constexpr uint8_t LOOKED_AHEAD_POSITIVE = 1;
 constexpr uint8_t LOOKED_AHEAD_NEGATIVE = 2;
+
+// The first UNDEFINED atom from `atom` on, or the number of atoms. Deep in
+// the search nearly every atom is decided, and the first pass of every
+// selection looks for the few that are not: four values are tested at once.
+GROUND_ATOM nextUndefined(std::span<const TruthValue> values, GROUND_ATOM atom) {
+    static_assert(UNDEFINED == 0 && sizeof(TruthValue) == 4);
+    const size_t count = values.size();
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (atom + 4 <= count) {
+        const __m128i four =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + atom));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, zero)) != 0) break;
+        atom += 4;
+    }
+#endif
+    while (atom < count && values[atom] != UNDEFINED)
+        ++atom;
+    return static_cast<GROUND_ATOM>(atom);
+}
 
 int32_t openLiterals(const RULE_COUNTERS& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
@@ -61,8 +85,9 @@ bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
         uint64_t sum = 0;
         uint64_t literals = 0;
         ptAtoms_.clear();
-        for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
-            if (value(atom) != UNDEFINED) continue;
+        const std::span<const TruthValue> values = assignment_->values();
+        for (GROUND_ATOM atom = nextUndefined(values, 0); atom < atomCount_;
+             atom = nextUndefined(values, atom + 1)) {
             uint8_t found = 0;
             if (!(lookedAhead_[atom] & LOOKED_AHEAD_POSITIVE) && isPtLiteral({atom, false})) {
                 positiveScores_[atom] = positiveScore(atom);
