@@ -1,6 +1,7 @@
 // The candidate cache of a choice point: insertion by rank with a fixed
-// capacity. Entries are copied into reused slots and moved into place by
-// rotation, so that a full cache allocates nothing.
+// capacity. A candidate's rank keys are computed as comparisons need them
+// and kept with it; entries are copied into reused slots and put in place by reordering slot
+// numbers, so that a full cache allocates and moves nothing.
 #include "search/candidate_cache.hpp"
 
 #include <algorithm>
@@ -8,28 +9,34 @@
 namespace qor {
 
 void CANDIDATE_CACHE::popFront() {
-    std::rotate(entries_.begin(), entries_.begin() + 1, entries_.begin() + count_);
+    std::rotate(order_.begin(), order_.begin() + 1, order_.begin() + count_);
     --count_;
 }
 
 void CANDIDATE_CACHE::insert(const CANDIDATE& candidate, const HEURISTICS& heuristics,
                              size_t capacity) {
+    HEURISTICS::resetKeys(candidate, newKeys_);
+    auto below = [&](size_t i) {
+        return heuristics.rank(candidate, newKeys_, entries_[order_[i]], keys_[order_[i]]) < 0;
+    };
     size_t position = count_;
-    if (count_ != 0 && heuristics.rank(candidate, entries_[count_ - 1]) < 0) {
+    if (count_ != 0 && below(count_ - 1)) {
         if (count_ >= capacity) return;
     } else {
         position = 0;
-        while (position < count_ && heuristics.rank(candidate, entries_[position]) < 0)
+        while (position < count_ && below(position))
             ++position;
     }
-    if (count_ == entries_.size()) {
+    if (count_ == order_.size()) {
+        order_.push_back(static_cast<uint32_t>(entries_.size()));
         entries_.push_back(candidate);
+        keys_.push_back(newKeys_);
     } else {
-        entries_[count_] = candidate;
+        entries_[order_[count_]] = candidate;
+        keys_[order_[count_]] = newKeys_;
     }
     ++count_;
-    std::rotate(entries_.begin() + position, entries_.begin() + count_ - 1,
-                entries_.begin() + count_);
+    std::rotate(order_.begin() + position, order_.begin() + count_ - 1, order_.begin() + count_);
     if (count_ > capacity) --count_;
 }
 

@@ -7,6 +7,7 @@
 #include "search/heuristics.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace qor {
@@ -15,8 +16,8 @@ class CANDIDATE_CACHE {
   public:
     bool empty() const { return count_ == 0; }
     size_t size() const { return count_; }
-    const CANDIDATE& operator[](size_t i) const { return entries_[i]; }
-    const CANDIDATE& front() const { return entries_[0]; }
+    const CANDIDATE& operator[](size_t i) const { return entries_[order_[i]]; }
+    const CANDIDATE& front() const { return entries_[order_[0]]; }
     void popFront();
     void clear() { count_ = 0; }
 
@@ -27,8 +28,14 @@ class CANDIDATE_CACHE {
     void insert(const CANDIDATE& candidate, const HEURISTICS& heuristics, size_t capacity);
 
   private:
-    std::vector<CANDIDATE> entries_; // the first count_ are cached; the rest is storage
+    // Slots hold the candidates and their rank keys; order_ lists every slot,
+    // the first count_ of them the cached candidates best first, the rest
+    // free. Reordering moves slot numbers only.
+    std::vector<CANDIDATE> entries_;
+    std::vector<RANK_KEYS> keys_;
+    std::vector<uint32_t> order_;
     size_t count_ = 0;
+    RANK_KEYS newKeys_; // the keys of the candidate being inserted
 };
 
 } // namespace qor

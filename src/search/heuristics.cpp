@@ -98,7 +98,7 @@ struct RECORD {
     const LOOKAHEAD_VALUES* complement = nullptr; // null for a plain record
     unsigned type = 0;
 
-    int64_t field(Field f) const {
+    [[gnu::always_inline]] int64_t field(Field f) const {
         const int64_t x = literal->*COUNTERS[f];
         return complement ? combineValues(type, x, complement->*COUNTERS[f]) : x;
     }
@@ -128,7 +128,20 @@ RECORD plain(const LOOKAHEAD_VALUES& values) {
     return {&values, nullptr, 0};
 }
 
-int64_t net(const RECORD& r, Field supported, Field added) {
+// A record as an array of its counters, in field order.
+struct FIELDS_RECORD {
+    const int64_t* fields;
+    int64_t field(Field f) const { return fields[f]; }
+};
+
+// A plain record where the combination is known to be absent: the field
+// reads compile to fixed offsets once inlined.
+struct PLAIN_RECORD {
+    const LOOKAHEAD_VALUES* values;
+    int64_t field(Field f) const { return values->*COUNTERS[f]; }
+};
+
+template <class R> int64_t net(const R& r, Field supported, Field added) {
     return r.field(supported) - r.field(added);
 }
 
@@ -173,7 +186,7 @@ bool bothOrNeitherSupported(const RECORD& a, const RECORD& b) {
 
 // The weighted sums of criteria 29 to 34: (supported - added) over the
 // three support classes with the given weights.
-int64_t weighted(const RECORD& r, int64_t w1, int64_t w2, int64_t w3) {
+template <class R> int64_t weighted(const R& r, int64_t w1, int64_t w2, int64_t w3) {
     return w1 * net(r, MBT_SUPPORTED, MBT_ADDED) + w2 * net(r, MBT_SUPPORTED2, MBT_ADDED2) +
            w3 * net(r, MBT_SUPPORTED3, MBT_ADDED3);
 }
@@ -193,32 +206,70 @@ unsigned baseOf(unsigned criterion) {
     return base;
 }
 
-int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
+// The criteria that compare two records as the difference of one value per
+// record: value(a) - value(b).
+bool separable(unsigned base) {
+    return base != 1 && base != 3 && base != 5 && base != 7 && base != 8 && base != 12;
+}
+
+// That value of one record, for a separable criterion. Inlined: each
+// comparison reads a few fields, and a call costs more than the reads.
+template <class R> [[gnu::always_inline]] inline int64_t scalar(unsigned base, const R& r) {
     switch (base) {
     case 0:
-        return net(a, MBT_SUPPORTED, MBT_ADDED) - net(b, MBT_SUPPORTED, MBT_ADDED);
-    case 1:
-        return bothOrNeitherSupported(a, b) ? evaluate(0, a, b) : 0;
+        return net(r, MBT_SUPPORTED, MBT_ADDED);
     case 2:
-        return net(a, MBT_SUPPORTED2, MBT_ADDED2) - net(b, MBT_SUPPORTED2, MBT_ADDED2);
-    case 3:
-        return bothOrNeitherSupported(a, b) ? evaluate(2, a, b) : 0;
+        return net(r, MBT_SUPPORTED2, MBT_ADDED2);
     case 4:
-        return net(a, MBT_SUPPORTED3, MBT_ADDED3) - net(b, MBT_SUPPORTED3, MBT_ADDED3);
-    case 5:
-        return bothOrNeitherSupported(a, b) ? evaluate(4, a, b) : 0;
+        return net(r, MBT_SUPPORTED3, MBT_ADDED3);
     case 6:
-        return difference(a, b, RULES_SATISFIED);
+        return r.field(RULES_SATISFIED);
+    case 9:
+        return r.field(MBT_SUPPORTED);
+    case 10:
+        return r.field(MBT_SUPPORTED2);
+    case 11:
+        return r.field(MBT_SUPPORTED3);
+    case 13:
+        // The side that supported nothing ranks lower.
+        return -int64_t{r.field(MBT_SUPPORTED) == 0};
+    case 14:
+        return -net(r, MBT_SUPPORTED, MBT_ADDED) - net(r, MBT_SUPPORTED3, MBT_ADDED3) -
+               2 * net(r, MBT_SUPPORTED2, MBT_ADDED2);
+    case 15:
+        return r.field(CRITICAL_SATISFIED);
+    case 16:
+        return r.field(CRITICAL_SATISFIED) - r.field(BECAME_CRITICAL);
+    case 21:
+        return r.field(ATOMS_ASSIGNED);
+    case 29:
+        return weighted(r, 1, -24, -4);
+    case 30:
+        return weighted(r, 1, -8, -2);
+    case 31:
+        return weighted(r, 1, -3, -1);
+    case 33:
+        return weighted(r, 4, -5, -2);
+    case 34:
+        // 16(added2 - supported2) + 12(added3 - supported3)
+        // + 9(all supported - all added).
+        return weighted(r, 9, -7, -3);
+    case 37:
+        return r.field(UNSAFE_HEADS_TRUE) * 1000 / (r.field(CYCLIC_ATOMS_TRUE) + 1);
+    }
+    return 0;
+}
+
+int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
+    switch (base) {
+    case 1:
+    case 3:
+    case 5:
+        return bothOrNeitherSupported(a, b) ? evaluate(base - 1, a, b) : 0;
     case 7:
         return compareCosts(a, b);
     case 8:
         return compareWeights(a, b);
-    case 9:
-        return difference(a, b, MBT_SUPPORTED);
-    case 10:
-        return difference(a, b, MBT_SUPPORTED2);
-    case 11:
-        return difference(a, b, MBT_SUPPORTED3);
     case 12: {
         const int64_t steps[] = {evaluate(0, a, b),
                                  evaluate(2, a, b),
@@ -234,42 +285,23 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
         }
         return 1;
     }
-    case 13:
-        return int64_t{b.field(MBT_SUPPORTED) == 0} - int64_t{a.field(MBT_SUPPORTED) == 0};
-    case 14: {
-        auto value = [](const RECORD& r) {
-            return -net(r, MBT_SUPPORTED, MBT_ADDED) - net(r, MBT_SUPPORTED3, MBT_ADDED3) -
-                   2 * net(r, MBT_SUPPORTED2, MBT_ADDED2);
-        };
-        return value(a) - value(b);
     }
-    case 15:
-        return difference(a, b, CRITICAL_SATISFIED);
-    case 16:
-        return (a.field(CRITICAL_SATISFIED) - a.field(BECAME_CRITICAL)) -
-               (b.field(CRITICAL_SATISFIED) - b.field(BECAME_CRITICAL));
-    case 21:
-        return difference(a, b, ATOMS_ASSIGNED);
-    case 29:
-        return weighted(a, 1, -24, -4) - weighted(b, 1, -24, -4);
-    case 30:
-        return weighted(a, 1, -8, -2) - weighted(b, 1, -8, -2);
-    case 31:
-        return weighted(a, 1, -3, -1) - weighted(b, 1, -3, -1);
-    case 33:
-        return weighted(a, 4, -5, -2) - weighted(b, 4, -5, -2);
-    case 34:
-        // 16(added2 - supported2) + 12(added3 - supported3)
-        // + 9(all supported - all added).
-        return weighted(a, 9, -7, -3) - weighted(b, 9, -7, -3);
-    case 37: {
-        auto value = [](const RECORD& r) {
-            return r.field(UNSAFE_HEADS_TRUE) * 1000 / (r.field(CYCLIC_ATOMS_TRUE) + 1);
-        };
-        return value(a) - value(b);
+    return scalar(base, a) - scalar(base, b);
+}
+
+bool withoutLevels(const LOOKAHEAD_VALUES& v) {
+    return v.cost.empty() && v.satisfiedWeight.empty();
+}
+
+bool sameRecords(const LOOKAHEAD_VALUES& a, const LOOKAHEAD_VALUES& b) {
+    for (unsigned f = 0; f < FIELDS; ++f) {
+        if (a.*COUNTERS[f] != b.*COUNTERS[f]) return false;
     }
-    }
-    return 0;
+    return a.cost == b.cost && a.satisfiedWeight == b.satisfiedWeight;
+}
+
+int sign(int64_t x) {
+    return x > 0 ? 1 : (x < 0 ? -1 : 0);
 }
 
 } // namespace
@@ -277,7 +309,30 @@ int64_t evaluate(unsigned base, const RECORD& a, const RECORD& b) {
 HEURISTICS::HEURISTICS(std::vector<unsigned> criteria, std::vector<unsigned> combinations,
                        bool complements)
     : criteria_(std::move(criteria)), combinations_(std::move(combinations)),
-      complements_(complements) {}
+      complements_(complements), kinds_(criteria_.size(), DIRECTLY),
+      fieldwise_(criteria_.size(), 0), equalTies_(true), keyed_(true) {
+    for (size_t position = 0; position < criteria_.size(); ++position) {
+        const unsigned criterion = criteria_[position];
+        const unsigned base = criterion >= NEGATION ? criterion - NEGATION : criterion;
+        if (base == 12) equalTies_ = false;
+        if (!validBase(base)) {
+            keyed_ = false;
+        } else if (position < RANK_KEYS::POSITIONS) {
+            if (base == 7 || base == 8) {
+                kinds_[position] = BY_VECTORS;
+            } else if (base == 1 || base == 3 || base == 5) {
+                kinds_[position] = GUARDED;
+            } else if (separable(base)) {
+                kinds_[position] = BY_VALUE;
+            }
+            // The net counts of 0 to 5 combine per value, which type 0
+            // makes the net count of the summed fields.
+            fieldwise_[position] = (kinds_[position] == BY_VALUE || kinds_[position] == GUARDED) &&
+                                   (!complements_ || (position < combinations_.size() &&
+                                                      combinations_[position] == 0));
+        }
+    }
+}
 
 int64_t HEURISTICS::combine(unsigned type, int64_t x, int64_t y) {
     return combineValues(type, x, y);
@@ -330,9 +385,116 @@ int HEURISTICS::rank(const CANDIDATE& a, const CANDIDATE& b) const {
     return 0;
 }
 
+// The key of the criterion at `position` for one candidate (BY_VALUE and
+// GUARDED positions), read as compare() reads the candidate.
+void HEURISTICS::computeKey(size_t position, const CANDIDATE& candidate, RANK_KEYS& keys) const {
+    if (fieldwise_[position]) {
+        computeFieldwiseKeys(candidate, keys);
+        return;
+    }
+    const unsigned criterion = criteria_[position];
+    const unsigned base = criterion >= NEGATION ? criterion - NEGATION : criterion;
+    const unsigned valueBase = kinds_[position] == GUARDED ? base - 1 : base;
+    int64_t value = 0;
+    bool supported = false;
+    if (!complements_ || !candidate.hasComplement || position >= combinations_.size()) {
+        const PLAIN_RECORD record{&candidate.values};
+        value = scalar(valueBase, record);
+        supported = record.field(MBT_SUPPORTED) != 0;
+    } else if (const unsigned type = combinations_[position]; base <= 5) {
+        const LOOKAHEAD_VALUES& x = candidate.values;
+        const LOOKAHEAD_VALUES& y = candidate.complementValues;
+        value = combineValues(type, netCount(x, base / 2), netCount(y, base / 2));
+        supported = combineValues(type, x.mbtSupported, y.mbtSupported) != 0;
+    } else if (type == 5 || type == 6) {
+        if (keys.order == 2) keys.order = rank(candidate.values, candidate.complementValues);
+        const bool literal = type == 5 ? keys.order <= 0 : keys.order > 0;
+        value = scalar(valueBase,
+                       PLAIN_RECORD{literal ? &candidate.values : &candidate.complementValues});
+    } else {
+        value = scalar(valueBase, RECORD{&candidate.values, &candidate.complementValues, type});
+    }
+    keys.values[position] = criterion >= NEGATION ? -value : value;
+    keys.supported |= uint32_t{supported} << position;
+    keys.known |= uint32_t{1} << position;
+}
+
+void HEURISTICS::resetKeys(const CANDIDATE& candidate, RANK_KEYS& keys) {
+    keys.known = 0;
+    keys.supported = 0;
+    keys.order = 2;
+    keys.noLevels = withoutLevels(candidate.values) && withoutLevels(candidate.complementValues);
+}
+
+// All the keys read from the candidate's fields or their sums at once: the
+// fields are gathered once for them.
+void HEURISTICS::computeFieldwiseKeys(const CANDIDATE& candidate, RANK_KEYS& keys) const {
+    int64_t fields[FIELDS];
+    const bool summed = complements_ && candidate.hasComplement;
+    for (unsigned f = 0; f < FIELDS; ++f) {
+        fields[f] = candidate.values.*COUNTERS[f];
+        if (summed) fields[f] += candidate.complementValues.*COUNTERS[f];
+    }
+    const FIELDS_RECORD record{fields};
+    const size_t positions = std::min(criteria_.size(), RANK_KEYS::POSITIONS);
+    for (size_t position = 0; position < positions; ++position) {
+        if (!fieldwise_[position]) continue;
+        const unsigned criterion = criteria_[position];
+        const unsigned base = criterion >= NEGATION ? criterion - NEGATION : criterion;
+        const bool guarded = kinds_[position] == GUARDED;
+        const int64_t value = scalar(guarded ? base - 1 : base, record);
+        keys.values[position] = criterion >= NEGATION ? -value : value;
+        keys.supported |= uint32_t{fields[MBT_SUPPORTED] != 0} << position;
+        keys.known |= uint32_t{1} << position;
+    }
+}
+
+int HEURISTICS::rank(const CANDIDATE& a, RANK_KEYS& aKeys, const CANDIDATE& b,
+                     RANK_KEYS& bKeys) const {
+    if (!keyed_ || a.hasComplement != b.hasComplement) return rank(a, b);
+    // Candidates that measured the same tie on every criterion.
+    if (equalTies_ && sameRecords(a.values, b.values) &&
+        (!a.hasComplement || sameRecords(a.complementValues, b.complementValues)))
+        return 0;
+    for (size_t position = 0; position < criteria_.size(); ++position) {
+        const KeyKind kind = kinds_[position];
+        if (kind == BY_VALUE || kind == GUARDED) {
+            const uint32_t bit = uint32_t{1} << position;
+            if (!(aKeys.known & bit)) computeKey(position, a, aKeys);
+            if (!(bKeys.known & bit)) computeKey(position, b, bKeys);
+            if (kind == GUARDED && ((aKeys.supported ^ bKeys.supported) & bit)) continue;
+            if (aKeys.values[position] != bKeys.values[position])
+                return aKeys.values[position] > bKeys.values[position] ? 1 : -1;
+            continue;
+        }
+        // A record without levels compares equal on both cost vectors.
+        if (kind == BY_VECTORS && (aKeys.noLevels || bKeys.noLevels)) continue;
+        if (const int result = sign(compare(position, a, b)); result != 0) return result;
+    }
+    return 0;
+}
+
+// Every criterion before an invalid one is read without checking, so that
+// the invalid one still ends the run when the comparison reaches it.
 int HEURISTICS::rank(const LOOKAHEAD_VALUES& a, const LOOKAHEAD_VALUES& b) const {
-    for (unsigned criterion : criteria_) {
-        const int64_t result = compare(criterion, a, b);
+    for (size_t position = 0; position < criteria_.size(); ++position) {
+        const unsigned criterion = criteria_[position];
+        int64_t result = 0;
+        switch (kinds_[position]) {
+        case BY_VALUE: {
+            const unsigned base = criterion >= NEGATION ? criterion - NEGATION : criterion;
+            result = scalar(base, PLAIN_RECORD{&a}) - scalar(base, PLAIN_RECORD{&b});
+            if (criterion >= NEGATION) result = -result;
+            break;
+        }
+        case BY_VECTORS:
+            if (withoutLevels(a) || withoutLevels(b)) continue;
+            [[fallthrough]];
+        case GUARDED:
+        case DIRECTLY:
+            result = compare(criterion, a, b);
+            break;
+        }
         if (result != 0) return result > 0 ? 1 : -1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "grounding/ground_program.hpp"
 #include "search/lookahead_values.hpp"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,21 @@ struct CANDIDATE {
     LOOKAHEAD_VALUES values;
     LOOKAHEAD_VALUES complementValues;
     bool hasComplement = false;
+};
+
+// What one candidate contributes to its comparisons, computed once per
+// candidate when a comparison first needs it: per
+// position of the criteria list, a value that ranks candidates by plain
+// order (nearly every criterion is the difference of two such values), and
+// for the guarded criteria whether the candidate supported any must-be-true
+// atom.
+struct RANK_KEYS {
+    static constexpr size_t POSITIONS = 12; // later positions are compared directly
+    std::array<int64_t, POSITIONS> values;
+    uint32_t known = 0;     // bit j: values[j] and bit j of `supported` are computed
+    uint32_t supported = 0; // bit j: the guard's count at position j is non-zero
+    int order = 2;          // rank of the literal's record against the complement's; 2: not yet
+    bool noLevels = false;  // no cost vectors: criteria 7 and 8 give 0
 };
 
 class HEURISTICS {
@@ -37,6 +53,12 @@ class HEURISTICS {
     // The same over two single records (the polarity of a branch).
     int rank(const LOOKAHEAD_VALUES& a, const LOOKAHEAD_VALUES& b) const;
 
+    // Starts the keys of `candidate` for the comparisons below.
+    static void resetKeys(const CANDIDATE& candidate, RANK_KEYS& keys);
+    // The same result as rank(a, b), reading the candidates' keys and
+    // computing those not known yet.
+    int rank(const CANDIDATE& a, RANK_KEYS& aKeys, const CANDIDATE& b, RANK_KEYS& bKeys) const;
+
     // The criterion at `position` of the list for two candidates, their
     // records combined with the complements' when both have one.
     int64_t compare(size_t position, const CANDIDATE& a, const CANDIDATE& b) const;
@@ -47,9 +69,29 @@ class HEURISTICS {
     static int64_t combine(unsigned type, int64_t x, int64_t y);
 
   private:
+    // How a position of the list is compared by keys.
+    enum KeyKind : uint8_t {
+        BY_VALUE,   // the difference of the two keys
+        GUARDED,    // the same when both or neither supported anything
+        BY_VECTORS, // cost vectors: 0 when a candidate has none, else direct
+        DIRECTLY,   // compare() on the records
+    };
+    void computeKey(size_t position, const CANDIDATE& candidate, RANK_KEYS& keys) const;
+    void computeFieldwiseKeys(const CANDIDATE& candidate, RANK_KEYS& keys) const;
+
     std::vector<unsigned> criteria_;
     std::vector<unsigned> combinations_;
     bool complements_ = false;
+    std::vector<KeyKind> kinds_; // per position of criteria_
+    // Per position: its key is a function of the candidate's counters, or of
+    // the sums of its literal's and complement's counters (combination type
+    // 0), whichever the candidate has; such keys are computed together.
+    std::vector<uint8_t> fieldwise_;
+    // No criterion ranks a candidate against an equal one (12 does).
+    bool equalTies_ = false;
+    // Keys are used only when every criterion is valid: an invalid one must
+    // end the run at the first comparison that reaches it, not earlier.
+    bool keyed_ = false;
 };
 
 } // namespace qor

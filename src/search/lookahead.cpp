@@ -31,7 +31,7 @@ bool MODEL_GENERATOR::lookahead(CHOICE literal, bool complement) {
     assign(literal.atom, assumed);
     const bool consistent = propagate();
     const std::span<const uint32_t> cost = assignment_->cost();
-    lookahead_.cost.assign(cost.begin(), cost.end());
+    if (!cost.empty() || !lookahead_.cost.empty()) lookahead_.cost.assign(cost.begin(), cost.end());
     closeChoicePoint();
     for (size_t i = supportedMark; i < supportedTrueAtoms_.size(); ++i)
         supportedTrueMarks_[supportedTrueAtoms_[i]] = 0;

@@ -8,12 +8,36 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor {
 
 namespace {
 
 constexpr uint8_t LOOKED_AHEAD_POSITIVE = 1;
 constexpr uint8_t LOOKED_AHEAD_NEGATIVE = 2;
+
+// The first UNDEFINED atom from `atom` on, or the number of atoms. Deep in
+// the search nearly every atom is decided, and the first pass of every
+// selection looks for the few that are not: four values are tested at once.
+GROUND_ATOM nextUndefined(std::span<const TruthValue> values, GROUND_ATOM atom) {
+    static_assert(UNDEFINED == 0 && sizeof(TruthValue) == 4);
+    const size_t count = values.size();
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (atom + 4 <= count) {
+        const __m128i four =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + atom));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, zero)) != 0) break;
+        atom += 4;
+    }
+#endif
+    while (atom < count && values[atom] != UNDEFINED)
+        ++atom;
+    return static_cast<GROUND_ATOM>(atom);
+}
 
 int32_t openLiterals(const RULE_COUNTERS& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
@@ -60,34 +84,57 @@ bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
     for (;;) {
         uint64_t sum = 0;
         uint64_t literals = 0;
-        for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
-            if (value(atom) != UNDEFINED) continue;
+        ptAtoms_.clear();
+        const std::span<const TruthValue> values = assignment_->values();
+        for (GROUND_ATOM atom = nextUndefined(values, 0); atom < atomCount_;
+             atom = nextUndefined(values, atom + 1)) {
+            uint8_t found = 0;
             if (!(lookedAhead_[atom] & LOOKED_AHEAD_POSITIVE) && isPtLiteral({atom, false})) {
                 positiveScores_[atom] = positiveScore(atom);
                 ++literals;
                 sum += positiveScores_[atom] + negativeScores_[atom];
+                found = LOOKED_AHEAD_POSITIVE;
             }
             if (config_.negPts && !(lookedAhead_[atom] & LOOKED_AHEAD_NEGATIVE) &&
                 isPtLiteral({atom, true})) {
                 negativeScores_[atom] = negativeScore(atom);
                 ++literals;
                 sum += positiveScores_[atom] + negativeScores_[atom];
+                found |= LOOKED_AHEAD_NEGATIVE;
             }
+            if (found != 0) ptAtoms_.push_back({atom, found});
         }
         uint64_t threshold = 0;
         if (level_ > 1 && literals != 0) threshold = sum < literals ? (sum > 0) : sum / literals;
 
+        // The second pass visits the atoms in order. Until a look-ahead
+        // fails, the assignment is the one the first pass saw (every
+        // look-ahead undoes itself), so only the atoms it listed can offer a
+        // literal, and their literals are possibly true as it found them.
+        // A failure asserts its deduction and changes the assignment: from
+        // there on every atom is examined afresh.
         bool failed = false;
         bool succeeded = false;
-        for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        size_t next = 0;
+        GROUND_ATOM atom = 0;
+        for (;;) {
+            uint8_t listed = 0;
+            if (!failed) {
+                if (next == ptAtoms_.size()) break;
+                atom = ptAtoms_[next].atom;
+                listed = ptAtoms_[next++].literals;
+            } else if (++atom >= atomCount_) {
+                break;
+            }
             if (value(atom) != UNDEFINED ||
                 uint64_t{positiveScores_[atom]} + negativeScores_[atom] < threshold)
                 continue;
             for (bool negative : {false, true}) {
                 if (negative && !config_.negPts) break;
                 const uint8_t bit = negative ? LOOKED_AHEAD_NEGATIVE : LOOKED_AHEAD_POSITIVE;
-                if (value(atom) != UNDEFINED || (lookedAhead_[atom] & bit) ||
-                    !isPtLiteral({atom, negative}))
+                if (lookedAhead_[atom] & bit) continue;
+                if (failed ? value(atom) != UNDEFINED || !isPtLiteral({atom, negative})
+                           : !(listed & bit))
                     continue;
                 if (!lookaheadCandidate({atom, negative}, cache, failed, succeeded)) return false;
             }

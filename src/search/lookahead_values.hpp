@@ -28,6 +28,31 @@ struct LOOKAHEAD_VALUES {
     std::vector<uint32_t> cost;
     std::vector<uint32_t> satisfiedWeight;
 
+    LOOKAHEAD_VALUES() = default;
+    LOOKAHEAD_VALUES(const LOOKAHEAD_VALUES&) = default;
+    LOOKAHEAD_VALUES(LOOKAHEAD_VALUES&&) = default;
+    LOOKAHEAD_VALUES& operator=(LOOKAHEAD_VALUES&&) = default;
+    // Every look-ahead copies records into candidates, and most programs
+    // have no weak-constraint levels: empty vectors are not touched.
+    LOOKAHEAD_VALUES& operator=(const LOOKAHEAD_VALUES& other) {
+        mbtSupported = other.mbtSupported;
+        mbtSupported2 = other.mbtSupported2;
+        mbtSupported3 = other.mbtSupported3;
+        mbtAdded = other.mbtAdded;
+        mbtAdded2 = other.mbtAdded2;
+        mbtAdded3 = other.mbtAdded3;
+        rulesSatisfied = other.rulesSatisfied;
+        criticalSatisfied = other.criticalSatisfied;
+        becameCritical = other.becameCritical;
+        atomsAssigned = other.atomsAssigned;
+        unsafeHeadsTrue = other.unsafeHeadsTrue;
+        cyclicAtomsTrue = other.cyclicAtomsTrue;
+        if (!cost.empty() || !other.cost.empty()) cost = other.cost;
+        if (!satisfiedWeight.empty() || !other.satisfiedWeight.empty())
+            satisfiedWeight = other.satisfiedWeight;
+        return *this;
+    }
+
     // Zero counters and vectors of `levels` zero entries; keeps the vectors'
     // storage, since every look-ahead resets the live record.
     void reset(uint32_t levels) {
@@ -35,6 +60,7 @@ struct LOOKAHEAD_VALUES {
         mbtAdded = mbtAdded2 = mbtAdded3 = 0;
         rulesSatisfied = criticalSatisfied = becameCritical = 0;
         atomsAssigned = unsafeHeadsTrue = cyclicAtomsTrue = 0;
+        if (levels == 0 && cost.empty() && satisfiedWeight.empty()) return;
         cost.assign(levels, 0);
         satisfiedWeight.assign(levels, 0);
     }

@@ -565,6 +565,14 @@ class MODEL_GENERATOR {
     std::vector<uint32_t> positiveScores_;
     std::vector<uint32_t> negativeScores_;
     bool selectionLookedAhead_ = false; // the current selection counted its choice point
+    // The atoms in which the first pass of a selection found a possibly-true
+    // literal not looked ahead yet, in atom order; bit 0 marks the positive,
+    // bit 1 the negative literal.
+    struct PT_ATOM {
+        GROUND_ATOM atom;
+        uint8_t literals;
+    };
+    std::vector<PT_ATOM> ptAtoms_;
     // Complements of failed look-ahead assumptions, asserted together.
     struct DEDUCED {
         GROUND_ATOM atom;

@@ -171,6 +171,65 @@ TEST(HeuristicsTest, CacheInsertionKeepsTheBestFirst) {
     EXPECT_EQ(atoms(single), (std::vector<GROUND_ATOM>{1}));
 }
 
+// The cache ranks by keys computed once per candidate; they must give the
+// comparison of the records for every criterion list and combination type,
+// including guarded criteria, cost vectors, ties and negated criteria.
+TEST(HeuristicsTest, KeyedRankingAgreesWithTheRecords) {
+    const std::vector<CANDIDATE> candidates = {
+        candidate(0, record({1, 0, 0, 3, 1}), record({0, 0, 0, 2})),
+        candidate(1, record({0, 0, 0, 2}), record({1, 0, 0, 3, 1})),
+        candidate(2, record({1, 0, 0, 3, 1}), record({0, 0, 0, 2})),
+        candidate(3, record({2, 1, 1, 0, 0, 0, 4, 2, 1, 9, 1, 2}), record({0, 0, 1, 1, 0, 1, 2})),
+        candidate(4, record({0, 0, 0, 0, 0, 0, 4, 2, 1, 9, 3, 0}),
+                  record({0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 2})),
+        candidate(5, record({}, {3, 1}, {0, 2}), record({}, {1, 1}, {4, 0})),
+        candidate(6, record({}, {0, 2}, {1, 1}),
+                  record({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {3, 0}, {0, 2})),
+    };
+    const std::vector<std::vector<unsigned>> lists = {
+        {0, 2, 4, 15, 37, 7, 8, 9, 10, 11},
+        {1, 3, 5, 1006, 13, 14, 16, 21},
+        {29, 30, 31, 33, 34, 1037, 12},
+        {1000, 1002, 7, 1008, 6},
+        {37, 13, 16, 21},
+    };
+    // The single-record ranking (the polarity of a branch) against the
+    // criteria applied one by one.
+    auto byCriteria = [](const std::vector<unsigned>& list, const LOOKAHEAD_VALUES& a,
+                         const LOOKAHEAD_VALUES& b) {
+        for (unsigned criterion : list) {
+            if (const int64_t r = HEURISTICS::compare(criterion, a, b); r != 0)
+                return r > 0 ? 1 : -1;
+        }
+        return 0;
+    };
+    for (const std::vector<unsigned>& list : lists) {
+        for (const CANDIDATE& a : candidates) {
+            for (const CANDIDATE& b : candidates) {
+                EXPECT_EQ(HEURISTICS(list, {}, false).rank(a.values, b.complementValues),
+                          byCriteria(list, a.values, b.complementValues))
+                    << list.front() << ' ' << a.atom << ' ' << b.atom;
+            }
+        }
+        for (unsigned type = 0; type <= 9; ++type) {
+            for (bool complements : {false, true}) {
+                const HEURISTICS h(list, std::vector<unsigned>(list.size(), type), complements);
+                for (const CANDIDATE& a : candidates) {
+                    for (const CANDIDATE& b : candidates) {
+                        RANK_KEYS aKeys;
+                        RANK_KEYS bKeys;
+                        HEURISTICS::resetKeys(a, aKeys);
+                        HEURISTICS::resetKeys(b, bKeys);
+                        EXPECT_EQ(h.rank(a, aKeys, b, bKeys), h.rank(a, b))
+                            << list.front() << ' ' << type << ' ' << complements << ' ' << a.atom
+                            << ' ' << b.atom;
+                    }
+                }
+            }
+        }
+    }
+}
+
 class LookaheadTest : public SearchTest {
   protected:
     void buildWithHeuristics(std::string_view program, bool complPt = true) {
