@@ -15,12 +15,11 @@
 
 namespace qor {
 
-void MODEL_CHECKER::foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids,
-                                bool found) {
-    if (waitingCount_.size() < rules.size()) {
-        waitingCount_.resize(rules.size());
-        waitingHead_.resize(rules.size());
-        waitingStamp_.resize(rules.size(), 0);
+void MODEL_CHECKER::startWaitingPass(size_t ruleCount) {
+    if (waitingCount_.size() < ruleCount) {
+        waitingCount_.resize(ruleCount);
+        waitingHead_.resize(ruleCount);
+        waitingStamp_.resize(ruleCount, 0);
     }
     // A fresh stamp marks the rules waiting in this pass; on wrap-around
     // the old stamps must not match by accident.
@@ -28,6 +27,11 @@ void MODEL_CHECKER::foundedPass(const CHECK_RULES& rules, std::span<const uint32
         std::fill(waitingStamp_.begin(), waitingStamp_.end(), 0);
         stamp_ = 1;
     }
+}
+
+void MODEL_CHECKER::foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids,
+                                bool found) {
+    startWaitingPass(rules.size());
     founded_.clear();
     clauseRules_.clear();
     const TruthValue* values = values_.data();

@@ -102,16 +102,7 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
     }
 
     if (found) {
-        if (waitingCount_.size() < rules.size()) {
-            // Sized together: foundedPass grows all three at once.
-            waitingCount_.resize(rules.size());
-            waitingHead_.resize(rules.size());
-            waitingStamp_.resize(rules.size(), 0);
-        }
-        if (++stamp_ == 0) {
-            std::fill(waitingStamp_.begin(), waitingStamp_.end(), 0);
-            stamp_ = 1;
-        }
+        startWaitingPass(rules.size());
         founded_.clear();
         // A rule's count starts at its candidates when the first of them
         // leaves X in this pass.

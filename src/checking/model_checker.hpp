@@ -144,6 +144,9 @@ class MODEL_CHECKER {
     std::vector<uint32_t> waitingCount_;
     std::vector<uint32_t> waitingStamp_;
     uint32_t stamp_ = 0;
+    // Sizes the waiting arrays for `ruleCount` rules and takes a fresh
+    // stamp, so that no rule waits at the start of a pass.
+    void startWaitingPass(size_t ruleCount);
     std::vector<GROUND_ATOM> founded_; // atoms removed from X, still to be propagated
     // What foundedPassOverAll knows of each rule of checkRules_ under the
     // values of lastValues_ (empty until the first such pass, and again
