@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <set>
@@ -279,32 +280,31 @@ void addVisibleFacts(ATOM_LIST& atoms, const std::vector<uint8_t>& visible) {
 // The texts that every answer set of a run repeats, made once: the visible
 // facts joined by ", ", and the text of each ground atom the search reports
 // (empty for an atom of a hidden predicate). A run prints answer sets of one
-// ground program, so nothing here goes stale.
+// ground program, so nothing here goes stale. The atom texts sit in one
+// buffer, each behind its ", " separator, so that joining an answer set's
+// atoms is one append per atom.
 class ANSWER_SET_TEXTS {
   public:
     const std::string& facts() {
         prepare();
         return facts_;
     }
-    const std::string& atom(GROUND_ATOM atom) {
-        prepare();
-        if (atom >= made_.size()) {
-            made_.resize(atomTable.size(), 0);
-            atoms_.resize(atomTable.size());
-        }
-        if (!made_[atom]) {
-            made_[atom] = 1;
-            const ATOM& stored = atomTable.atomOf(atom);
-            if (visible_[stored.predicate()]) {
-                std::ostringstream text;
-                text << stored;
-                atoms_[atom] = text.str();
-            }
-        }
-        return atoms_[atom];
+    // ", " and the atom's text; empty for a hidden atom. Valid until the
+    // next call.
+    std::string_view separatedAtom(GROUND_ATOM atom) {
+        if (atom >= spans_.size()) spans_.resize(atomTable.size());
+        TEXT_SPAN& span = spans_[atom];
+        if (!span.made) makeText(atom, span);
+        return {texts_.data() + span.offset, span.length};
     }
 
   private:
+    struct TEXT_SPAN {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        bool made = false;
+    };
+
     void prepare() {
         if (prepared_) return;
         prepared_ = true;
@@ -315,11 +315,24 @@ class ANSWER_SET_TEXTS {
         facts_ = text.str();
     }
 
+    void makeText(GROUND_ATOM atom, TEXT_SPAN& span) {
+        prepare();
+        span.made = true;
+        const ATOM& stored = atomTable.atomOf(atom);
+        if (!visible_[stored.predicate()]) return;
+        std::ostringstream text;
+        text << ", " << stored;
+        const std::string made = text.str();
+        span.offset = static_cast<uint32_t>(texts_.size());
+        span.length = static_cast<uint32_t>(made.size());
+        texts_ += made;
+    }
+
     bool prepared_ = false;
     std::vector<uint8_t> visible_;
     std::string facts_;
-    std::vector<uint8_t> made_;
-    std::vector<std::string> atoms_;
+    std::string texts_;
+    std::vector<TEXT_SPAN> spans_; // per ground atom
 };
 
 ANSWER_SET_TEXTS answerSetTexts;
@@ -334,18 +347,21 @@ void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
     const std::string& facts = answerSetTexts.facts();
     out.put('{');
     out.write(facts.data(), static_cast<std::streamsize>(facts.size()));
-    static std::string line;
-    line.clear();
+    static std::vector<char> line(256);
+    size_t used = 0;
     bool first = facts.empty();
     for (GROUND_ATOM atom : model) {
-        const std::string& text = answerSetTexts.atom(atom);
+        std::string_view text = answerSetTexts.separatedAtom(atom);
         if (text.empty()) continue;
-        if (!first) line += ", ";
+        // The first atom of a line without facts goes without its separator.
+        if (first) text.remove_prefix(2);
         first = false;
-        line += text;
+        if (used + text.size() + 1 > line.size()) line.resize(2 * (used + text.size() + 1));
+        std::memcpy(line.data() + used, text.data(), text.size());
+        used += text.size();
     }
-    line += '}';
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    line[used++] = '}';
+    out.write(line.data(), static_cast<std::streamsize>(used));
 }
 
 void printCost(std::ostream& out, std::span<const uint32_t> cost) {
