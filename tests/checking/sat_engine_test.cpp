@@ -67,7 +67,9 @@ bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses) {
 }
 
 // Engines with the quick search off, giving up at its first conflict (so
-// that the full search starts from the restored state), and as by default.
+// that the full search starts from the loaded state), as by default, and
+// deciding every set alone (so that its learned clauses, backjumps and the
+// refutations it keeps are exercised on their own).
 struct EngineSetup {
     const char* name;
     uint32_t quickConflicts;
@@ -76,6 +78,7 @@ const EngineSetup ENGINE_SETUPS[] = {
     {"full search only", 0},
     {"quick search gives up at once", 1},
     {"default", SAT_ENGINE::DEFAULT_QUICK_CONFLICTS},
+    {"quick search only", UINT32_MAX},
 };
 
 TEST(SatEngine, SmallClauseSets) {
