@@ -166,14 +166,8 @@ class SAT_ENGINE {
     void backjumpTo(uint32_t level);
     // Marks in used_ the loaded clauses a conflict at level 0 follows from.
     void markRefutation(uint32_t conflict);
-    bool quickTrue(uint32_t literal) const {
-        const int8_t value = quickValue_[variableOf(literal)];
-        return value >= 0 && (value == 1) == (literal < variableCount_);
-    }
-    bool quickFalse(uint32_t literal) const {
-        const int8_t value = quickValue_[variableOf(literal)];
-        return value >= 0 && (value == 1) != (literal < variableCount_);
-    }
+    bool quickTrue(uint32_t literal) const { return quickValue_[literal] == 1; }
+    bool quickFalse(uint32_t literal) const { return quickValue_[literal] == 0; }
     std::span<uint32_t> quickLiteralsOf(uint32_t clause) {
         return {quickLiterals_.data() + quickStart_[clause],
                 quickStart_[clause + 1] - quickStart_[clause]};
@@ -264,17 +258,20 @@ class SAT_ENGINE {
         uint32_t blocker; // another literal of the clause: true means satisfied
     };
     std::vector<uint32_t> quickOrder_;    // free variables in active clauses, heaviest first
+    std::vector<uint64_t> quickSortKeys_; // while ordering: weight and variable
     std::vector<uint32_t> quickPosition_; // per variable: its place in quickOrder_
     std::vector<uint32_t> quickLiterals_;
     std::vector<uint32_t> quickStart_; // clause c is quickLiterals_[quickStart_[c], ...[c + 1])
     std::vector<std::vector<WATCH>> watches_; // per literal: the clauses watching it
-    std::vector<int8_t> quickValue_;          // per variable, as value_
-    std::vector<uint32_t> quickLevel_;        // per assigned variable: its decision level
-    std::vector<uint32_t> quickReason_;       // per assigned variable, as reason_
-    std::vector<uint32_t> quickTrail_;        // literals made true, in order
-    std::vector<uint32_t> quickLevelStart_;   // per decision level above 0: its trail height
-    size_t quickHead_ = 0;                    // next trail literal to propagate
-    uint32_t quickNext_ = 0;                  // no free variable before it in quickOrder_
+    // Per literal: 1 true, 0 false, -1 free; for a variable's positive
+    // literal this is the variable's value as in value_.
+    std::vector<int8_t> quickValue_;
+    std::vector<uint32_t> quickLevel_;      // per assigned variable: its decision level
+    std::vector<uint32_t> quickReason_;     // per assigned variable, as reason_
+    std::vector<uint32_t> quickTrail_;      // literals made true, in order
+    std::vector<uint32_t> quickLevelStart_; // per decision level above 0: its trail height
+    size_t quickHead_ = 0;                  // next trail literal to propagate
+    uint32_t quickNext_ = 0;                // no free variable before it in quickOrder_
     uint32_t loadedClauseCount_ = 0;
     // Per learned clause: the clauses it was resolved from, in
     // learnedFrom_[learnedFromStart_[k], learnedFromStart_[k + 1]).
@@ -283,6 +280,7 @@ class SAT_ENGINE {
     std::vector<uint8_t> learnedReached_;   // per learned clause, while marking a refutation
     std::vector<uint32_t> learnedLiterals_; // the clause being learned
     std::vector<uint8_t> seen_;             // per variable, during one analysis
+    std::vector<uint32_t> seenVariables_;   // the variables marked in seen_
 
     std::vector<uint32_t> candidates_; // variables whose look-ahead succeeded both ways
     // Clauses whose length became 2 while trackNewBinary_ is set (look-ahead).

@@ -29,7 +29,11 @@ SAT_ENGINE::QuickResult SAT_ENGINE::searchQuickly() {
     if (quickConflicts_ == 0) return QUICK_UNDECIDED;
     const uint32_t n = variableCount_;
     orderForQuickSearch();
-    quickValue_.assign(value_.begin(), value_.end());
+    quickValue_.resize(2 * size_t{n});
+    for (uint32_t v = 0; v < n; ++v) {
+        quickValue_[v] = value_[v];
+        quickValue_[n + v] = value_[v] < 0 ? -1 : static_cast<int8_t>(1 - value_[v]);
+    }
     quickLevel_.assign(n, 0);
     quickReason_.assign(reason_.begin(), reason_.end());
     seen_.assign(n, 0);
@@ -58,7 +62,7 @@ SAT_ENGINE::QuickResult SAT_ENGINE::searchQuickly() {
         if (quickNext_ == orderSize) {
             // Every variable of an active clause has a value and no clause
             // is false, so every clause is satisfied.
-            value_.swap(quickValue_);
+            std::copy_n(quickValue_.begin(), n, value_.begin());
             return QUICK_MODEL;
         }
         const uint32_t v = quickOrder_[quickNext_];
@@ -80,21 +84,23 @@ void SAT_ENGINE::orderForQuickSearch() {
             if (isFree(variableOf(literal))) weight_[literal] += w;
         }
     }
-    // A free variable in no active clause needs no value.
-    quickOrder_.clear();
+    // A free variable in no active clause needs no value. The others are
+    // sorted by one key each: the complement of the weight (capped to 32
+    // bits) above the variable, so that ties keep the variable order.
+    quickSortKeys_.clear();
     for (uint32_t v = 0; v < n; ++v) {
-        if (isFree(v) && weight_[v] + weight_[n + v] > 0) quickOrder_.push_back(v);
+        const uint64_t weight = weight_[v] + weight_[n + v];
+        if (!isFree(v) || weight == 0) continue;
+        quickSortKeys_.push_back(
+            (uint64_t{UINT32_MAX} - std::min<uint64_t>(weight, UINT32_MAX)) << 32 | v);
     }
-    // Ties keep the variable order; std::sort needs no buffer, unlike a
-    // stable sort.
-    std::sort(quickOrder_.begin(), quickOrder_.end(), [this, n](uint32_t a, uint32_t b) {
-        const uint64_t weightA = weight_[a] + weight_[n + a];
-        const uint64_t weightB = weight_[b] + weight_[n + b];
-        return weightA != weightB ? weightA > weightB : a < b;
-    });
+    std::sort(quickSortKeys_.begin(), quickSortKeys_.end());
+    quickOrder_.resize(quickSortKeys_.size());
     quickPosition_.resize(n);
-    for (uint32_t i = 0; i < quickOrder_.size(); ++i)
+    for (uint32_t i = 0; i < quickOrder_.size(); ++i) {
+        quickOrder_[i] = static_cast<uint32_t>(quickSortKeys_[i]);
         quickPosition_[quickOrder_[i]] = i;
+    }
 }
 
 void SAT_ENGINE::watchActiveClauses() {
@@ -122,7 +128,8 @@ void SAT_ENGINE::watchActiveClauses() {
 
 void SAT_ENGINE::assignQuickly(uint32_t literal, uint32_t reason) {
     const uint32_t variable = variableOf(literal);
-    quickValue_[variable] = literal < variableCount_ ? 1 : 0;
+    quickValue_[literal] = 1;
+    quickValue_[complement(literal)] = 0;
     quickLevel_[variable] = static_cast<uint32_t>(quickLevelStart_.size());
     quickReason_[variable] = reason;
     quickTrail_.push_back(literal);
@@ -176,7 +183,6 @@ void SAT_ENGINE::learnFrom(uint32_t conflict) {
     // their reasons join the clauses it is resolved from.
     const auto level = static_cast<uint32_t>(quickLevelStart_.size());
     learnedLiterals_.assign(1, 0); // the asserting literal goes first
-    size_t learnedFromEnd = learnedFrom_.size();
     uint32_t open = 0;
     uint32_t clause = conflict;
     uint32_t implied = NO_VARIABLE;
@@ -187,6 +193,7 @@ void SAT_ENGINE::learnFrom(uint32_t conflict) {
             const uint32_t v = variableOf(literal);
             if (v == implied || seen_[v]) continue;
             seen_[v] = 1;
+            seenVariables_.push_back(v);
             if (quickLevel_[v] == level) {
                 ++open;
             } else if (quickLevel_[v] > 0) {
@@ -203,12 +210,9 @@ void SAT_ENGINE::learnFrom(uint32_t conflict) {
         clause = quickReason_[implied];
     }
     learnedLiterals_[0] = complement(quickTrail_[next]);
-    // Every variable marked is in one of the clauses resolved.
-    for (size_t i = learnedFromEnd; i < learnedFrom_.size(); ++i) {
-        if (learnedFrom_[i] & LEVEL_ZERO_VARIABLE) continue;
-        for (uint32_t literal : quickLiteralsOf(learnedFrom_[i]))
-            seen_[variableOf(literal)] = 0;
-    }
+    for (uint32_t v : seenVariables_)
+        seen_[v] = 0;
+    seenVariables_.clear();
     learnedFromStart_.push_back(static_cast<uint32_t>(learnedFrom_.size()));
 
     // Backjump to the highest level among the other literals, which is
@@ -237,6 +241,7 @@ void SAT_ENGINE::backjumpTo(uint32_t level) {
     for (size_t i = quickTrail_.size(); i > height; --i) {
         const uint32_t v = variableOf(quickTrail_[i - 1]);
         quickValue_[v] = -1;
+        quickValue_[variableCount_ + v] = -1;
         quickNext_ = std::min(quickNext_, quickPosition_[v]);
     }
     quickTrail_.resize(height);
