@@ -164,6 +164,21 @@ TEST(SatEngine, PigeonHole) {
     }
 }
 
+// With a true, b can be neither true (c and not c) nor false (d and not d).
+// A search that learns "not b" from the first pair relies on the unit a,
+// though the conflict that ends it does not mention a: once the unit is
+// gone, a = false, b = true is a model, and a refutation kept from the first
+// set must not apply to the second.
+TEST(SatEngine, AKeptRefutationKeepsTheUnitsItsLearnedClausesRelyOn) {
+    const std::vector<Clause> withUnit = {{1}, {-1, -2, 3}, {-1, -2, -3}, {2, 4}, {2, -4}};
+    const std::vector<Clause> withoutUnit(withUnit.begin() + 1, withUnit.end());
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        SAT_ENGINE engine(setup.quickConflicts);
+        EXPECT_FALSE(engineSatisfiable(engine, withUnit)) << setup.name;
+        EXPECT_TRUE(engineSatisfiable(engine, withoutUnit)) << setup.name;
+    }
+}
+
 // Random clause sets of mixed lengths around the satisfiability threshold,
 // one engine for all of them so that work arrays and the model left by an
 // earlier test must not disturb a later one. Half of the sets extend the
