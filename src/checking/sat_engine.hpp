@@ -226,9 +226,10 @@ class SAT_ENGINE {
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
     uint64_t keptModelsVersion_ = 0;
 
-    // Per clause of the current test: 1 once it conflicted or forced a
-    // literal that a conflict followed from; the clauses marked by a
-    // refuting quick search refute the test on their own.
+    // Per loaded clause of the current test: 1 when a refutation follows
+    // from it (the cone of a conflict while loading, or the clauses a
+    // refuting quick search resolved); the clauses marked refute the test
+    // on their own.
     std::vector<uint8_t> used_;
     // Set while loading: a conflict of the loaded clauses' own unit
     // propagation is kept as a refutation. The full search keeps none, so
@@ -273,7 +274,9 @@ class SAT_ENGINE {
     size_t quickHead_ = 0;                  // next trail literal to propagate
     uint32_t quickNext_ = 0;                // no free variable before it in quickOrder_
     uint32_t loadedClauseCount_ = 0;
-    // Per learned clause: the clauses it was resolved from, in
+    // Per learned clause: the clauses it was resolved from and the variables
+    // false at level 0 whose literals it left out (tagged as such, see
+    // sat_quick_search.cpp), in
     // learnedFrom_[learnedFromStart_[k], learnedFromStart_[k + 1]).
     std::vector<uint32_t> learnedFrom_;
     std::vector<uint32_t> learnedFromStart_;
