@@ -101,7 +101,10 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
         }
         if (length_[c] == 1) units_.push_back(c);
     }
-    return propagate();
+    markingCones_ = true;
+    const bool consistent = propagate();
+    markingCones_ = false;
+    return consistent;
 }
 
 void SAT_ENGINE::collectVariables(const CLAUSE_SET& clauses) {
@@ -147,7 +150,7 @@ bool SAT_ENGINE::assign(uint32_t literal, uint32_t reason) {
         shortened_.push_back(c);
         const uint32_t length = --length_[c];
         if (length == 0) {
-            markConflictCone(c);
+            if (markingCones_) markConflictCone(c);
             return false;
         }
         if (length == 1) units_.push_back(c);

@@ -149,15 +149,29 @@ class SAT_ENGINE {
                 clauseStart_[clause + 1] - clauseStart_[clause]};
     }
 
-    // A cheap search before the full one (sat_quick_search.cpp): unit
-    // propagation and chronological backtracking without look-ahead; gives
-    // up after quickConflicts_ conflicts, restoring the state after loading.
+    // A cheap search before the full one (sat_quick_search.cpp): conflict-
+    // driven clause learning over two watched literals per clause, on its
+    // own copy of the assignment after loading; gives up after
+    // quickConflicts_ conflicts, leaving the loaded state to the full search.
     QuickResult searchQuickly();
     // The branching order of the quick search, in quickOrder_ and (for the
-    // polarities) weight_; the next literal to branch on in that order.
+    // polarities) weight_.
     void orderForQuickSearch();
-    uint32_t quickBranchLiteral() const;
-    bool hasActiveOccurrence(uint32_t literal) const;
+    void watchActiveClauses();
+    // The conflicting clause, or NO_CLAUSE once every assignment is propagated.
+    uint32_t propagateWatches();
+    void assignQuickly(uint32_t literal, uint32_t reason);
+    // Learns the first-UIP clause of `conflict`, backjumps and asserts it.
+    void learnFrom(uint32_t conflict);
+    void backjumpTo(uint32_t level);
+    // Marks in used_ the loaded clauses a conflict at level 0 follows from.
+    void markRefutation(uint32_t conflict);
+    bool quickTrue(uint32_t literal) const { return quickValue_[literal] == 1; }
+    bool quickFalse(uint32_t literal) const { return quickValue_[literal] == 0; }
+    std::span<uint32_t> quickLiteralsOf(uint32_t clause) {
+        return {quickLiterals_.data() + quickStart_[clause],
+                quickStart_[clause + 1] - quickStart_[clause]};
+    }
 
     // Choice of the branching variable (sat_lookahead.cpp). False when the
     // current branch turned out to be inconsistent.
@@ -212,10 +226,15 @@ class SAT_ENGINE {
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
     uint64_t keptModelsVersion_ = 0;
 
-    // Per clause of the current test: 1 once it conflicted or forced a
-    // literal that a conflict followed from; the clauses marked by a
-    // refuting quick search refute the test on their own.
+    // Per loaded clause of the current test: 1 when a refutation follows
+    // from it (the cone of a conflict while loading, or the clauses a
+    // refuting quick search resolved); the clauses marked refute the test
+    // on their own.
     std::vector<uint8_t> used_;
+    // Set while loading: a conflict of the loaded clauses' own unit
+    // propagation is kept as a refutation. The full search keeps none, so
+    // its conflicts mark nothing.
+    bool markingCones_ = false;
     std::vector<uint32_t> cone_; // clauses whose reasons markCone still has to follow
     // Per variable: the number of the last cone that reached it.
     std::vector<uint32_t> coneStampOf_;
@@ -232,7 +251,39 @@ class SAT_ENGINE {
     std::vector<uint64_t> clauseIndexHashes_;
     std::vector<uint32_t> clauseIndexEntries_;
 
-    std::vector<uint32_t> quickOrder_; // free variables after loading, heaviest first
+    // Quick search state. Clause ids below the loaded clause count are the
+    // loaded clauses, the rest learned ones; quickLiterals_ holds them all,
+    // the two watched literals of a clause first.
+    struct WATCH {
+        uint32_t clause;
+        uint32_t blocker; // another literal of the clause: true means satisfied
+    };
+    std::vector<uint32_t> quickOrder_;    // free variables in active clauses, heaviest first
+    std::vector<uint64_t> quickSortKeys_; // while ordering: weight and variable
+    std::vector<uint32_t> quickPosition_; // per variable: its place in quickOrder_
+    std::vector<uint32_t> quickLiterals_;
+    std::vector<uint32_t> quickStart_; // clause c is quickLiterals_[quickStart_[c], ...[c + 1])
+    std::vector<std::vector<WATCH>> watches_; // per literal: the clauses watching it
+    // Per literal: 1 true, 0 false, -1 free; for a variable's positive
+    // literal this is the variable's value as in value_.
+    std::vector<int8_t> quickValue_;
+    std::vector<uint32_t> quickLevel_;      // per assigned variable: its decision level
+    std::vector<uint32_t> quickReason_;     // per assigned variable, as reason_
+    std::vector<uint32_t> quickTrail_;      // literals made true, in order
+    std::vector<uint32_t> quickLevelStart_; // per decision level above 0: its trail height
+    size_t quickHead_ = 0;                  // next trail literal to propagate
+    uint32_t quickNext_ = 0;                // no free variable before it in quickOrder_
+    uint32_t loadedClauseCount_ = 0;
+    // Per learned clause: the clauses it was resolved from and the variables
+    // false at level 0 whose literals it left out (tagged as such, see
+    // sat_quick_search.cpp), in
+    // learnedFrom_[learnedFromStart_[k], learnedFromStart_[k + 1]).
+    std::vector<uint32_t> learnedFrom_;
+    std::vector<uint32_t> learnedFromStart_;
+    std::vector<uint8_t> learnedReached_;   // per learned clause, while marking a refutation
+    std::vector<uint32_t> learnedLiterals_; // the clause being learned
+    std::vector<uint8_t> seen_;             // per variable, during one analysis
+    std::vector<uint32_t> seenVariables_;   // the variables marked in seen_
 
     std::vector<uint32_t> candidates_; // variables whose look-ahead succeeded both ways
     // Clauses whose length became 2 while trackNewBinary_ is set (look-ahead).

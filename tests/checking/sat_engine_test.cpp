@@ -67,7 +67,9 @@ bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses) {
 }
 
 // Engines with the quick search off, giving up at its first conflict (so
-// that the full search starts from the restored state), and as by default.
+// that the full search starts from the loaded state), as by default, and
+// deciding every set alone (so that its learned clauses, backjumps and the
+// refutations it keeps are exercised on their own).
 struct EngineSetup {
     const char* name;
     uint32_t quickConflicts;
@@ -76,6 +78,7 @@ const EngineSetup ENGINE_SETUPS[] = {
     {"full search only", 0},
     {"quick search gives up at once", 1},
     {"default", SAT_ENGINE::DEFAULT_QUICK_CONFLICTS},
+    {"quick search only", UINT32_MAX},
 };
 
 TEST(SatEngine, SmallClauseSets) {
@@ -158,6 +161,21 @@ TEST(SatEngine, PigeonHole) {
                     << pigeons << " pigeons, " << holes << " holes, " << setup.name;
             }
         }
+    }
+}
+
+// With a true, b can be neither true (c and not c) nor false (d and not d).
+// A search that learns "not b" from the first pair relies on the unit a,
+// though the conflict that ends it does not mention a: once the unit is
+// gone, a = false, b = true is a model, and a refutation kept from the first
+// set must not apply to the second.
+TEST(SatEngine, AKeptRefutationKeepsTheUnitsItsLearnedClausesRelyOn) {
+    const std::vector<Clause> withUnit = {{1}, {-1, -2, 3}, {-1, -2, -3}, {2, 4}, {2, -4}};
+    const std::vector<Clause> withoutUnit(withUnit.begin() + 1, withUnit.end());
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        SAT_ENGINE engine(setup.quickConflicts);
+        EXPECT_FALSE(engineSatisfiable(engine, withUnit)) << setup.name;
+        EXPECT_TRUE(engineSatisfiable(engine, withoutUnit)) << setup.name;
     }
 }
 
