@@ -61,8 +61,10 @@ std::string summary(const DEPGRAPH& g) {
 
 std::string numbers(std::span<const uint32_t> list) {
     std::string out;
-    for (uint32_t n : list)
-        out += (out.empty() ? "" : " ") + std::to_string(n);
+    for (uint32_t n : list) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(n);
+    }
     return out;
 }
 
@@ -338,8 +340,11 @@ TEST_F(GroundDepgraphTest, AggregateDependsOnItsElements) {
 TEST_F(DepgraphTest, HundredThousandLongChains) {
     constexpr uint32_t length = 100000;
     std::vector<uint32_t> predicates;
-    for (uint32_t i = 0; i <= length; ++i)
-        predicates.push_back(ATOM("p" + std::to_string(i), {}).predicate());
+    for (uint32_t i = 0; i <= length; ++i) {
+        std::string name = "p";
+        name += std::to_string(i);
+        predicates.push_back(ATOM(name, {}).predicate());
+    }
     for (uint32_t i = 0; i < length; ++i) {
         BODY body;
         body.add(LITERAL{ATOM(predicates[i], {}), false});

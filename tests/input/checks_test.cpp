@@ -148,17 +148,24 @@ TEST_F(ChecksTest, RefusedStatementsAreNotStored) {
     EXPECT_TRUE(program.weakConstraints.empty());
 }
 
-std::string variables(const char* prefix, unsigned count) {
-    std::string list;
-    for (unsigned i = 0; i < count; ++i)
-        list += (i ? "," : "") + std::string(prefix) + (*prefix == '_' ? "" : std::to_string(i));
-    return list;
+// The atom `name` with `count` arguments: prefix0,prefix1,... or, for the
+// prefix "_", anonymous variables.
+std::string atomWithVariables(const char* name, const char* prefix, unsigned count) {
+    std::string text = name;
+    text += '(';
+    for (unsigned i = 0; i < count; ++i) {
+        if (i) text += ',';
+        text += prefix;
+        if (*prefix != '_') text += std::to_string(i);
+    }
+    text += ')';
+    return text;
 }
 
 TEST_F(ChecksTest, SixtyVariablesPassSixtyOneDoNot) {
-    const std::string sixty = "v60(" + variables("X", 60) + ")";
-    const std::string sixtyOne = "v61(" + variables("X", 61) + ")";
-    const std::string anonymous = "v61(" + variables("_", 61) + ")";
+    const std::string sixty = atomWithVariables("v60", "X", 60);
+    const std::string sixtyOne = atomWithVariables("v61", "X", 61);
+    const std::string anonymous = atomWithVariables("v61", "_", 61);
     const struct {
         std::string text;
         const char* message;
