@@ -300,7 +300,7 @@ class ANSWER_SET_TEXTS {
 
   private:
     struct TEXT_SPAN {
-        uint32_t offset = 0;
+        size_t offset = 0;
         uint32_t length = 0;
         bool made = false;
     };
@@ -323,7 +323,7 @@ class ANSWER_SET_TEXTS {
         std::ostringstream text;
         text << ", " << stored;
         const std::string made = text.str();
-        span.offset = static_cast<uint32_t>(texts_.size());
+        span.offset = texts_.size();
         span.length = static_cast<uint32_t>(made.size());
         texts_ += made;
     }
