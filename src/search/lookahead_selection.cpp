@@ -45,6 +45,16 @@ int32_t openLiterals(const RULE_COUNTERS& rule) {
 
 } // namespace
 
+// Whether the constraint of a constraint occurrence entry is open with two
+// undefined literals. Between propagations every value has been seen, so a
+// binary constraint is such a pair when its other atom is UNDEFINED (the
+// scored atom is).
+bool MODEL_GENERATOR::constraintOpenPair(uint32_t entry) const {
+    if (entry & BINARY_CONSTRAINT) return value((entry & ~BINARY_CONSTRAINT) >> 1) == UNDEFINED;
+    const CONSTRAINT_COUNTERS& counters = constraintCounters_[entry];
+    return !counters.satisfied && counters.undefPos + counters.undefNeg == 2;
+}
+
 // Open rules with the atom in the positive body and two open literals, and
 // open constraints with the atom as positive literal and two undefined ones.
 uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
@@ -53,10 +63,8 @@ uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
         const RULE_COUNTERS& rule = ruleCounters_[r];
         score += rule.ruleState == 0 && openLiterals(rule) == 2;
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom)) {
-        const CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
-        score += !counters.satisfied && counters.undefPos + counters.undefNeg == 2;
-    }
+    for (uint32_t c : constraintPosOccurrences_.of(atom))
+        score += constraintOpenPair(c);
     return score;
 }
 
@@ -69,10 +77,8 @@ uint32_t MODEL_GENERATOR::negativeScore(GROUND_ATOM atom) const {
             score += rule.ruleState == 0 && openLiterals(rule) == 2;
         }
     }
-    for (uint32_t c : constraintNegOccurrences_.of(atom)) {
-        const CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
-        score += !counters.satisfied && counters.undefPos + counters.undefNeg == 2;
-    }
+    for (uint32_t c : constraintNegOccurrences_.of(atom))
+        score += constraintOpenPair(c);
     return score;
 }
 

@@ -106,6 +106,8 @@ void MODEL_GENERATOR::endSearch() {
     supportCount_ = {};
     supportXor_ = {};
     constraintCounters_ = {};
+    binaryConstraint_ = {};
+    firstEvent_ = {};
     constraintStart_ = {};
     constraintLiterals_ = {};
     ruleCounters_ = {};
@@ -235,6 +237,37 @@ void MODEL_GENERATOR::initialiseBodyCounters(const GROUND_BODY& body, int16_t& s
     }
 }
 
+// A constraint of two literals over two distinct atoms, both still
+// UNDEFINED, whose atoms fit beside the BINARY_CONSTRAINT bit.
+bool MODEL_GENERATOR::isBinary(const GROUND_BODY& body) const {
+    if (body.literals.size() != 2 || atomCount_ >= BINARY_CONSTRAINT / 2) return false;
+    const GROUND_ATOM a = body.literals[0].atom;
+    const GROUND_ATOM b = body.literals[1].atom;
+    return a != b && value(a) == UNDEFINED && value(b) == UNDEFINED;
+}
+
+CONSTRAINT_COUNTERS MODEL_GENERATOR::constraintCounters(uint32_t c) const {
+    CONSTRAINT_COUNTERS counters = constraintCounters_[c];
+    if (!binaryConstraint_[c]) return counters;
+    // Replays the literals in the order propagation saw them: a false one
+    // satisfies the constraint, a true one closes its side, and nothing
+    // counts once the constraint is satisfied.
+    uint32_t literals[2] = {constraintLiterals_[constraintStart_[c]],
+                            constraintLiterals_[constraintStart_[c] + 1]};
+    if (seen(literals[1] >> 1) &&
+        (!seen(literals[0] >> 1) || firstEvent_[literals[1] >> 1] < firstEvent_[literals[0] >> 1]))
+        std::swap(literals[0], literals[1]);
+    for (uint32_t literal : literals) {
+        if (!seen(literal >> 1) || counters.satisfied) break;
+        if (seenFalse(literal)) {
+            counters.satisfied = 1;
+        } else {
+            --((literal & 1) ? counters.undefNeg : counters.undefPos);
+        }
+    }
+    return counters;
+}
+
 bool MODEL_GENERATOR::initialise() {
     const size_t functions = sharedAggregateFunctions.size();
     supportCount_.assign(atomCount_, 0);
@@ -248,7 +281,9 @@ bool MODEL_GENERATOR::initialise() {
     initialiseWeakConstraints();
 
     bool consistent = true;
+    firstEvent_.assign(atomCount_, 0);
     constraintCounters_.assign(config_.constraints.size(), {});
+    binaryConstraint_.assign(config_.constraints.size(), 0);
     constraintStart_.assign(1, 0);
     constraintLiterals_.clear();
     for (uint32_t c = 0; c < config_.constraints.size(); ++c) {
@@ -257,9 +292,24 @@ bool MODEL_GENERATOR::initialise() {
                                              [](GROUND_LITERAL l) { return l.negative; });
         checkCounterRange(0, body.literals.size() - negated, negated);
         CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
-        initialiseBodyCounters(body, counters.satisfied, counters.undefPos, counters.undefNeg, c,
-                               constraintPosOccurrences_, constraintNegOccurrences_);
-        if (counters.undefPos + counters.undefNeg == 0 && !counters.satisfied) consistent = false;
+        if (isBinary(body)) {
+            binaryConstraint_[c] = 1;
+            counters.undefPos = static_cast<int16_t>(2 - negated);
+            counters.undefNeg = static_cast<int16_t>(negated);
+            for (size_t i = 0; i < 2; ++i) {
+                const GROUND_LITERAL literal = body.literals[i];
+                const GROUND_LITERAL other = body.literals[1 - i];
+                if (isAggregate(literal.atom)) registerAggregate(literal.atom);
+                (literal.negative ? constraintNegOccurrences_ : constraintPosOccurrences_)
+                    .add(literal.atom,
+                         BINARY_CONSTRAINT | (other.atom * 2 + (other.negative ? 1 : 0)), false);
+            }
+        } else {
+            initialiseBodyCounters(body, counters.satisfied, counters.undefPos, counters.undefNeg,
+                                   c, constraintPosOccurrences_, constraintNegOccurrences_);
+            if (counters.undefPos + counters.undefNeg == 0 && !counters.satisfied)
+                consistent = false;
+        }
         for (GROUND_LITERAL literal : body.literals)
             constraintLiterals_.push_back(literal.atom * 2 + (literal.negative ? 1 : 0));
         constraintStart_.push_back(static_cast<uint32_t>(constraintLiterals_.size()));

@@ -188,10 +188,10 @@ class MODEL_GENERATOR {
     // compact array instead of the GROUND_CONSTRAINT records, whose fields
     // keep their start values: a value change visits several constraints,
     // and 6-byte entries stay in the first-level cache where the records do
-    // not.
-    const CONSTRAINT_COUNTERS& constraintCounters(uint32_t c) const {
-        return constraintCounters_[c];
-    }
+    // not. A constraint of two literals keeps no counters: its occurrence
+    // entries name the other literal, and its counters are derived here from
+    // the literals' values in the order propagation saw them.
+    CONSTRAINT_COUNTERS constraintCounters(uint32_t c) const;
     // The counters of rule `r` during a run, kept like the constraint
     // counters in one compact array; the GROUND_RULE records keep their
     // start values.
@@ -251,6 +251,7 @@ class MODEL_GENERATOR {
     void initialiseBodyCounters(const GROUND_BODY& body, int16_t& satisfied, int16_t& undefPos,
                                 int16_t& undefNeg, uint32_t index, OCCURRENCE_LISTS& positive,
                                 OCCURRENCE_LISTS& negative);
+    bool isBinary(const GROUND_BODY& body) const;
     void buildOccurrenceLists();
     void markOccurrences();
     void registerAggregate(GROUND_ATOM atom);
@@ -279,8 +280,26 @@ class MODEL_GENERATOR {
     [[gnu::always_inline]] bool loseSupport(GROUND_ATOM atom, uint32_t rule,
                                             bool inferFromLastSupport);
     // Inlined into the event handlers' loops; the rarer forcing stays a call.
-    [[gnu::always_inline]] bool constraintStep(uint32_t constraint, bool positiveLiteral);
-    void constraintSatisfied(uint32_t constraint);
+    // `entry` is an entry of a constraint occurrence list (see
+    // BINARY_CONSTRAINT).
+    [[gnu::always_inline]] bool constraintStep(uint32_t entry, bool positiveLiteral);
+    [[gnu::always_inline]] void satisfyConstraints(std::span<const uint32_t> entries);
+    // Whether propagation has seen `atom`'s first value: its event was taken.
+    bool seen(GROUND_ATOM atom) const {
+        return value(atom) != UNDEFINED && firstEvent_[atom] < queue_.taken();
+    }
+    // Whether the literal (atom * 2 + 1 if negated) is false by a value
+    // propagation has seen. Without branches: the outcome is as good as
+    // random inside the event loops. An UNDEFINED atom makes no literal
+    // false, whatever its stale firstEvent_ entry says.
+    bool seenFalse(uint32_t literal) const {
+        const GROUND_ATOM atom = literal >> 1;
+        // Bit v set where value v makes the literal false: FALSE for a
+        // positive literal, MUST_BE_TRUE, TRUE_FROM_MBT and TRUE for a negated.
+        const uint32_t falseValues = (literal & 1) ? 0x114 : 0x2;
+        const bool isFalse = (falseValues >> value(atom)) & 1;
+        return isFalse & (firstEvent_[atom] < queue_.taken());
+    }
     // The remaining UNDEFINED literal of a constraint or weak constraint
     // body, on the side its counters leave open, becomes false.
     void forceLastLiteral(const GROUND_BODY& body, bool negative);
@@ -376,6 +395,7 @@ class MODEL_GENERATOR {
     bool assertDeduced();
     uint32_t positiveScore(GROUND_ATOM atom) const;
     uint32_t negativeScore(GROUND_ATOM atom) const;
+    bool constraintOpenPair(uint32_t entry) const;
 
     // Choice selection (selection.cpp).
     void markSelectable(uint32_t rule);
@@ -490,7 +510,18 @@ class MODEL_GENERATOR {
     // Per atom: the XOR of the numbers of the rules counted in
     // supportCount_, so that with one support left that rule is at hand.
     std::vector<uint32_t> supportXor_;
-    std::vector<CONSTRAINT_COUNTERS> constraintCounters_;
+    // An entry of a constraint occurrence list is a constraint number or,
+    // with this bit set, the other literal (atom * 2 + 1 if negated) of a
+    // constraint of two literals. Such a constraint is satisfied once
+    // propagation has seen one literal false, and has one open literal once
+    // it has seen the other true: its state follows from the two atoms'
+    // values and firstEvent_, without counters or trail entries.
+    static constexpr uint32_t BINARY_CONSTRAINT = 1u << 31;
+    std::vector<CONSTRAINT_COUNTERS> constraintCounters_; // start values for binary ones
+    std::vector<uint8_t> binaryConstraint_;
+    // Per atom: the queue number of the event of its first value since it was
+    // last UNDEFINED (must-be-true turning true keeps it).
+    std::vector<uint64_t> firstEvent_;
     std::vector<RULE_COUNTERS> ruleCounters_;
     // The head atoms of every rule, flat, in head order: rule r owns
     // [ruleHeadStart_[r], ruleHeadStart_[r + 1]). Likewise its body literals,
@@ -589,6 +620,7 @@ class MODEL_GENERATOR {
 // change, inline it.
 inline void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
     assignment_->set(atom, value);
+    if (value != TRUE_FROM_MBT) firstEvent_[atom] = queue_.pushed();
     queue_.push(value, atom);
     ++lookahead_.atomsAssigned;
     if (value == MUST_BE_TRUE) {

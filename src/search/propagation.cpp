@@ -91,8 +91,7 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
         }
     }
     if (lists & IN_CONSTRAINT_POS) {
-        for (uint32_t c : constraintPosOccurrences_.of(atom))
-            constraintSatisfied(c);
+        satisfyConstraints(constraintPosOccurrences_.of(atom));
     }
     if (lists & IN_WEAK_POS) {
         for (uint32_t w : weakPosOccurrences_.of(atom))
@@ -140,8 +139,7 @@ bool MODEL_GENERATOR::onMustBeTrue(GROUND_ATOM atom) {
         }
     }
     if (lists & IN_CONSTRAINT_NEG) {
-        for (uint32_t c : constraintNegOccurrences_.of(atom))
-            constraintSatisfied(c);
+        satisfyConstraints(constraintNegOccurrences_.of(atom));
     }
     if (lists & IN_WEAK_NEG) {
         for (uint32_t w : weakNegOccurrences_.of(atom))
@@ -205,8 +203,7 @@ bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
         }
     }
     if (lists & IN_CONSTRAINT_NEG) {
-        for (uint32_t c : constraintNegOccurrences_.of(atom))
-            constraintSatisfied(c);
+        satisfyConstraints(constraintNegOccurrences_.of(atom));
     }
     if (lists & IN_WEAK_NEG) {
         for (uint32_t w : weakNegOccurrences_.of(atom))
@@ -432,19 +429,41 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
     return true;
 }
 
-void MODEL_GENERATOR::constraintSatisfied(uint32_t c) {
-    CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
-    if (counters.satisfied) return;
-    setConstraintCounter(counters.satisfied, 1);
-    ++lookahead_.rulesSatisfied;
-    ++lookahead_.criticalSatisfied;
+// A literal of each constraint of `entries` became false; each counts as
+// satisfied once. The count is summed first, so that the loop stores
+// nothing into the live record.
+inline void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> entries) {
+    uint32_t satisfied = 0;
+    for (uint32_t entry : entries) {
+        if (entry & BINARY_CONSTRAINT) {
+            satisfied += !seenFalse(entry & ~BINARY_CONSTRAINT);
+        } else {
+            CONSTRAINT_COUNTERS& counters = constraintCounters_[entry];
+            if (counters.satisfied) continue;
+            setConstraintCounter(counters.satisfied, 1);
+            ++satisfied;
+        }
+    }
+    lookahead_.rulesSatisfied += satisfied;
+    lookahead_.criticalSatisfied += satisfied;
 }
 
 // A literal of an unsatisfied constraint became true: with one undefined
 // literal left it must become false (not in well-founded mode), with none
-// the constraint is violated.
-inline bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
-    CONSTRAINT_COUNTERS& counters = constraintCounters_[c];
+// the constraint is violated. The other literal of a binary constraint
+// decides by its value even before its own event: a true one would make
+// that event the conflict, so the conflict comes a little earlier instead.
+inline bool MODEL_GENERATOR::constraintStep(uint32_t entry, bool positiveLiteral) {
+    if (entry & BINARY_CONSTRAINT) {
+        const uint32_t other = entry & ~BINARY_CONSTRAINT;
+        const TruthValue v = value(other >> 1);
+        if (v == UNDEFINED) {
+            if (!wfMode_) assign(other >> 1, (other & 1) ? MUST_BE_TRUE : FALSE);
+            return true;
+        }
+        return (other & 1) ? isTrueOrMustBeTrue(v) : v == FALSE;
+    }
+    CONSTRAINT_COUNTERS& counters = constraintCounters_[entry];
     if (counters.satisfied) return true;
     if (positiveLiteral) {
         setConstraintCounter(counters.undefPos, counters.undefPos - 1);
@@ -453,7 +472,7 @@ inline bool MODEL_GENERATOR::constraintStep(uint32_t c, bool positiveLiteral) {
     }
     const int32_t open = counters.undefPos + counters.undefNeg;
     if (open == 0) return false;
-    if (open == 1 && !wfMode_) forceLastConstraintLiteral(c, counters.undefPos == 0);
+    if (open == 1 && !wfMode_) forceLastConstraintLiteral(entry, counters.undefPos == 0);
     return true;
 }
 

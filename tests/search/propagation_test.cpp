@@ -97,6 +97,73 @@ TEST_F(PropagationTest, ConstraintForcesTheLastLiteralAndChoicePointsUndoIt) {
     EXPECT_FALSE(generator->propagate());
 }
 
+// A constraint of two literals keeps no counters of its own. It must behave
+// exactly like a longer constraint whose extra literal is true from the
+// start (t, through t v u and :- u): the same inferences, conflicts,
+// counters and look-ahead measurements, whatever order its literals'
+// values arrive in, several of them before one propagation.
+TEST_F(PropagationTest, BinaryConstraintsBehaveLikeLongerOnes) {
+    struct STEP {
+        const char* atom;
+        TruthValue value;
+    };
+    const char* constraints[] = {"a, b", "a, not b", "not a, not b"};
+    const std::vector<std::vector<std::vector<STEP>>> scenarios = {
+        {},
+        {{{"a", TRUE}}},
+        {{{"b", FALSE}}},
+        {{{"a", TRUE}, {"b", FALSE}}},
+        {{{"b", FALSE}, {"a", TRUE}}},
+        {{{"b", MUST_BE_TRUE}, {"a", TRUE}}},
+        {{{"a", TRUE}, {"b", TRUE}}},
+        {{{"b", FALSE}, {"a", FALSE}}},
+        {{{"b", TRUE}, {"a", FALSE}}},
+        {{{"a", FALSE}}, {{"b", TRUE}}},
+        {{{"nb", TRUE}}, {{"a", MUST_BE_TRUE}}},
+    };
+    auto trace = [&](const std::string& program, const std::vector<std::vector<STEP>>& batches) {
+        SetUp();
+        build(program);
+        std::ostringstream out;
+        if (!generator->startSearch()) return std::string("inconsistent");
+        generator->assignment().recordChanges(true);
+        for (const std::vector<STEP>& batch : batches) {
+            generator->openChoicePoint();
+            const uint32_t satisfiedBefore = generator->lookaheadValues().rulesSatisfied;
+            for (const STEP& step : batch) {
+                if (generator->assignment().value(atom(step.atom)) == UNDEFINED)
+                    generator->assign(atom(step.atom), step.value);
+            }
+            if (!generator->propagate()) return out.str() + " conflict";
+            out << values({"a", "b", "na", "nb"}) << ' '
+                << generator->lookaheadValues().rulesSatisfied - satisfiedBefore << ';';
+        }
+        for (uint32_t c = 0; c < groundProgram.constraints.size(); ++c) {
+            const CONSTRAINT_COUNTERS counters = generator->constraintCounters(c);
+            out << counters.satisfied << counters.undefPos << counters.undefNeg << ',';
+        }
+        for (const char* name : {"a", "b", "na", "nb"}) {
+            for (bool negative : {false, true}) {
+                if (generator->assignment().value(atom(name)) != UNDEFINED) continue;
+                const bool consistent = generator->lookahead({atom(name), negative}, false);
+                const LOOKAHEAD_VALUES& v = generator->lookaheadValues();
+                out << ' ' << name << negative << consistent << ':' << v.mbtAdded << '/'
+                    << v.mbtSupported << '/' << v.rulesSatisfied << '/' << v.criticalSatisfied
+                    << '/' << v.becameCritical << '/' << v.atomsAssigned;
+            }
+        }
+        return out.str();
+    };
+    for (const char* constraint : constraints) {
+        const std::string common = "a v na. b v nb. t v u. :- u. :- ";
+        for (size_t i = 0; i < scenarios.size(); ++i) {
+            const std::string binary = trace(common + constraint + ".", scenarios[i]);
+            const std::string longer = trace(common + constraint + ", t.", scenarios[i]);
+            EXPECT_EQ(binary, longer) << constraint << " scenario " << i;
+        }
+    }
+}
+
 TEST_F(PropagationTest, NegatedConstraintLiteralMustBeTrue) {
     build("a v x. :- not a.");
     ASSERT_TRUE(generator->startSearch());
