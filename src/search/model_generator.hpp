@@ -450,6 +450,9 @@ class MODEL_GENERATOR {
     // cycle), or is listed in its component's seeds or watch list. Sources
     // need no undo: taking back values only keeps rules able to found.
     std::vector<uint32_t> gusSource_;
+    // Per rule: how many atoms have it as their source. The search for atoms
+    // whose source needs a re-founded atom passes over the rules at 0.
+    std::vector<uint32_t> gusSourceCount_;
     // Per atom: its component when that one is checked, else -1.
     std::vector<int32_t> gusComponentOf_;
     // Per checked component (through gusSlot_): whether the next check

@@ -401,14 +401,13 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
 bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
     const uint32_t found = supportXor_[atom];
     const std::span<const GROUND_ATOM> head = headOf(found);
-    // The head of a rule with a single head atom is `atom` itself.
+    // Every conflict is found before anything is assigned. The head of a rule
+    // with a single head atom is `atom` itself; another head atom that is
+    // true or must-be-true is a conflict (two must-be-true head atoms
+    // included).
     const bool otherHeads = head.size() > 1;
-    if (otherHeads) {
-        int mustBeTrueHeads = 0;
-        for (GROUND_ATOM other : head) {
-            if (value(other) == MUST_BE_TRUE) ++mustBeTrueHeads;
-        }
-        if (mustBeTrueHeads >= 2) return false;
+    for (size_t i = 0; otherHeads && i < head.size(); ++i) {
+        if (head[i] != atom && isTrueOrMustBeTrue(value(head[i]))) return false;
     }
     const std::span<const uint32_t> body = bodyLiteralsOf(found);
     for (uint32_t literal : body) {
@@ -416,11 +415,7 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
         if ((literal & 1) ? isTrueOrMustBeTrue(v) : v == FALSE) return false;
     }
     for (size_t i = 0; otherHeads && i < head.size(); ++i) {
-        const GROUND_ATOM other = head[i];
-        if (other == atom) continue;
-        const TruthValue v = value(other);
-        if (isTrueOrMustBeTrue(v)) return false;
-        if (v == UNDEFINED) assign(other, FALSE);
+        if (head[i] != atom && value(head[i]) == UNDEFINED) assign(head[i], FALSE);
     }
     for (uint32_t literal : body) {
         if (value(literal >> 1) != UNDEFINED) continue;

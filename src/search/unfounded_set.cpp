@@ -78,6 +78,7 @@ void MODEL_GENERATOR::queueCyclicHcfComponents() {
         gusWatched_.resize(slots);
         gusFullCheck_.resize(slots);
         gusSource_.assign(atomCount_, NO_SOURCE);
+        gusSourceCount_.assign(config_.rules.size(), 0);
         gusComponentOf_.assign(atomCount_, -1);
         for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
             const int32_t c = componentOf(atom);
@@ -175,6 +176,7 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
     // anew as well.
     for (size_t next = 0; next < gusAffected_.size(); ++next) {
         for (uint32_t r : posBodyOccurrences_.prefixOf(gusAffected_[next])) {
+            if (gusSourceCount_[r] == 0) continue;
             const GROUND_ATOM head = gusRules_[r].head;
             if (head != NO_GROUND_ATOM) {
                 if (gusSource_[head] == r) affect(head);
@@ -189,6 +191,8 @@ bool MODEL_GENERATOR::unfoundedSetCheck(uint32_t component) {
     auto found = [&](GROUND_ATOM atom, uint32_t r) {
         if (gusMark_[atom] != GUS_UNFOUNDED) return;
         gusMark_[atom] = GUS_FOUNDED;
+        if (gusSource_[atom] != NO_SOURCE) --gusSourceCount_[gusSource_[atom]];
+        ++gusSourceCount_[r];
         gusSource_[atom] = r;
         gusFounded_.push_back(atom);
     };
