@@ -10,6 +10,7 @@
 #include "checking/model_checker.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qor {
 
@@ -75,9 +76,7 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         round_ = 0;
         for (uint32_t id = 0; id < rules.size(); ++id)
             standRule(id);
-        for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-            if (isCandidate(atom)) addToX(atom);
-        }
+        fillX();
         standingRenewed_ = true;
     } else {
         standingRenewed_ = false;
@@ -86,17 +85,29 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
             round_ = 1;
         }
         changedRules_.clear();
+        // X is filled in the same sweep; few values change between checks.
+        xAtoms_.resize(atomCount);
+        GROUND_ATOM* xAtoms = xAtoms_.data();
+        uint8_t* inX = inX_.data();
+        TruthValue* lastValues = lastValues_.data();
+        const uint8_t* aggregate = aggregateAtom_.data();
+        uint32_t count = 0;
         for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-            if (values[atom] != lastValues_[atom]) {
-                lastValues_[atom] = values[atom];
-                for (uint32_t id : rules.allOccurrences(atom)) {
-                    if (changedRound_[id] == round_) continue;
-                    changedRound_[id] = round_;
-                    changedRules_.push_back(id);
-                }
+            const TruthValue value = values[atom];
+            const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
+            inX[atom] = candidate;
+            xAtoms[count] = atom;
+            count += candidate;
+            if (value == lastValues[atom]) continue;
+            lastValues[atom] = value;
+            for (uint32_t id : rules.allOccurrences(atom)) {
+                if (changedRound_[id] == round_) continue;
+                changedRound_[id] = round_;
+                changedRules_.push_back(id);
             }
-            if (isCandidate(atom)) addToX(atom);
         }
+        xAtoms_.resize(count);
+        xCount_ = count;
         for (uint32_t id : changedRules_)
             standRule(id);
     }
@@ -133,9 +144,34 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
 
     clauseRules_.clear();
     if (xCount_ == 0) return;
-    for (uint32_t id = 0; id < rules.size(); ++id) {
-        if (standing_[id].yields) clauseRules_.push_back(id);
+    // Written through a pointer: a push_back per rule costs more than the
+    // test itself on programs with many checks.
+    const uint32_t ruleCount = rules.size();
+    clauseRules_.resize(ruleCount);
+    uint32_t* entries = clauseRules_.data();
+    size_t yielding = 0;
+    const RULE_STANDING* standing = standing_.data();
+    for (uint32_t id = 0; id < ruleCount; ++id) {
+        entries[yielding] = id;
+        yielding += standing[id].yields;
     }
+    clauseRules_.resize(yielding);
+}
+
+void MODEL_CHECKER::fillX() {
+    const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
+    xAtoms_.resize(atomCount);
+    GROUND_ATOM* xAtoms = xAtoms_.data();
+    uint8_t* inX = inX_.data();
+    uint32_t count = 0;
+    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+        const bool candidate = isCandidate(atom);
+        inX[atom] = candidate;
+        xAtoms[count] = atom;
+        count += candidate;
+    }
+    xAtoms_.resize(count);
+    xCount_ = count;
 }
 
 void MODEL_CHECKER::forgetChangedClauses() {
@@ -152,11 +188,24 @@ void MODEL_CHECKER::forgetChangedClauses() {
     }
     for (uint32_t id : changedRules_)
         clauseKnown_[id] = UNKNOWN_CLAUSE;
-    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-        if (inX_[atom] == lastInX_[atom]) continue;
-        lastInX_[atom] = inX_[atom];
-        for (uint32_t id : rules.allOccurrences(atom))
-            clauseKnown_[id] = UNKNOWN_CLAUSE;
+    // Eight marks at a time: X changes in few atoms between checks.
+    const uint8_t* inX = inX_.data();
+    uint8_t* lastInX = lastInX_.data();
+    for (size_t first = 0; first < atomCount; first += 8) {
+        const size_t end = std::min(first + 8, atomCount);
+        if (end - first == 8) {
+            uint64_t now = 0;
+            uint64_t last = 0;
+            std::memcpy(&now, inX + first, 8);
+            std::memcpy(&last, lastInX + first, 8);
+            if (now == last) continue;
+        }
+        for (size_t atom = first; atom < end; ++atom) {
+            if (inX[atom] == lastInX[atom]) continue;
+            lastInX[atom] = inX[atom];
+            for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom)))
+                clauseKnown_[id] = UNKNOWN_CLAUSE;
+        }
     }
 }
 

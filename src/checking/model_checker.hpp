@@ -80,6 +80,8 @@ class MODEL_CHECKER {
         return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
     }
     void clearX();
+    // X := every candidate atom, from an empty X (kept_standing_pass.cpp).
+    void fillX();
 
     // One pass over the rules `ids` of `rules` (founded_pass.cpp): lists in
     // clauseRules_ the rules that may yield a check clause (no positive

@@ -121,18 +121,10 @@ void SAT_ENGINE::watchActiveClauses() {
         for (size_t i = 0; i < literals.size() && free < 2; ++i) {
             if (isFree(variableOf(literals[i]))) std::swap(literals[free++], literals[i]);
         }
-        watches_[literals[0]].push_back({c, literals[1]});
-        watches_[literals[1]].push_back({c, literals[0]});
+        const uint32_t watched = literals.size() == 2 ? c | BINARY_WATCH : c;
+        watches_[literals[0]].push_back({watched, literals[1]});
+        watches_[literals[1]].push_back({watched, literals[0]});
     }
-}
-
-void SAT_ENGINE::assignQuickly(uint32_t literal, uint32_t reason) {
-    const uint32_t variable = variableOf(literal);
-    quickValue_[literal] = 1;
-    quickValue_[complement(literal)] = 0;
-    quickLevel_[variable] = static_cast<uint32_t>(quickLevelStart_.size());
-    quickReason_[variable] = reason;
-    quickTrail_.push_back(literal);
 }
 
 uint32_t SAT_ENGINE::propagateWatches() {
@@ -144,6 +136,18 @@ uint32_t SAT_ENGINE::propagateWatches() {
             const WATCH watch = watches[i];
             if (quickTrue(watch.blocker)) {
                 watches[kept++] = watch;
+                continue;
+            }
+            if (watch.clause & BINARY_WATCH) {
+                watches[kept++] = watch;
+                const uint32_t clause = watch.clause & ~BINARY_WATCH;
+                if (quickFalse(watch.blocker)) {
+                    for (++i; i < watches.size(); ++i)
+                        watches[kept++] = watches[i];
+                    watches.resize(kept);
+                    return clause;
+                }
+                assignQuickly(watch.blocker, clause);
                 continue;
             }
             const std::span<uint32_t> literals = quickLiteralsOf(watch.clause);
@@ -230,8 +234,9 @@ void SAT_ENGINE::learnFrom(uint32_t conflict) {
     quickStart_.push_back(static_cast<uint32_t>(quickLiterals_.size()));
     backjumpTo(backLevel);
     if (learnedLiterals_.size() > 1) {
-        watches_[learnedLiterals_[0]].push_back({learned, learnedLiterals_[1]});
-        watches_[learnedLiterals_[1]].push_back({learned, learnedLiterals_[0]});
+        const uint32_t watched = learnedLiterals_.size() == 2 ? learned | BINARY_WATCH : learned;
+        watches_[learnedLiterals_[0]].push_back({watched, learnedLiterals_[1]});
+        watches_[learnedLiterals_[1]].push_back({watched, learnedLiterals_[0]});
     }
     assignQuickly(learnedLiterals_[0], learned);
 }
