@@ -10,6 +10,7 @@
 #include "checking/model_checker.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace qor {
@@ -48,6 +49,9 @@ void MODEL_CHECKER::standRule(uint32_t id) {
         if (standing.founds) standing.head = trueHead;
     }
     standing_[id] = standing;
+    const uint64_t bit = uint64_t{1} << (id % 64);
+    yieldingRules_[id / 64] =
+        standing.yields ? yieldingRules_[id / 64] | bit : yieldingRules_[id / 64] & ~bit;
 
     const bool seed = standing.founds && standing.candidates == 0;
     if (seed == (seedPlace_[id] != NO_SEED)) return;
@@ -70,6 +74,7 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
     if (lastValues_.size() != atomCount) {
         lastValues_.assign(values_.begin(), values_.end());
         standing_.assign(rules.size(), RULE_STANDING{});
+        yieldingRules_.assign((rules.size() + size_t{63}) / 64, 0);
         seedPlace_.assign(rules.size(), NO_SEED);
         seeds_.clear();
         changedRound_.assign(rules.size(), 0);
@@ -146,14 +151,12 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
     if (xCount_ == 0) return;
     // Written through a pointer: a push_back per rule costs more than the
     // test itself on programs with many checks.
-    const uint32_t ruleCount = rules.size();
-    clauseRules_.resize(ruleCount);
+    clauseRules_.resize(rules.size());
     uint32_t* entries = clauseRules_.data();
     size_t yielding = 0;
-    const RULE_STANDING* standing = standing_.data();
-    for (uint32_t id = 0; id < ruleCount; ++id) {
-        entries[yielding] = id;
-        yielding += standing[id].yields;
+    for (size_t word = 0; word < yieldingRules_.size(); ++word) {
+        for (uint64_t bits = yieldingRules_[word]; bits != 0; bits &= bits - 1)
+            entries[yielding++] = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
     }
     clauseRules_.resize(yielding);
 }

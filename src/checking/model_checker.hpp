@@ -161,6 +161,9 @@ class MODEL_CHECKER {
     };
     std::vector<TruthValue> lastValues_;
     std::vector<RULE_STANDING> standing_;
+    // The rules whose standing yields, one bit each in rule order, so that
+    // listing them costs a step per such rule rather than per rule.
+    std::vector<uint64_t> yieldingRules_;
     // The rules that found their head atom without waiting for any (founds,
     // no candidate in the positive body), in any order, with each rule's
     // place in seeds_ (NO_SEED when not there).

@@ -62,6 +62,8 @@ class CLAUSE_SET {
 
     uint32_t size() const { return static_cast<uint32_t>(firstNegative_.size()); }
     uint64_t hash(uint32_t clause) const { return hashes_[clause]; }
+    // The atoms of all closed clauses, clause after clause.
+    std::span<const GROUND_ATOM> atoms() const { return {atoms_.data(), start_.back()}; }
     std::span<const GROUND_ATOM> positive(uint32_t clause) const {
         return {atoms_.data() + start_[clause], firstNegative_[clause] - start_[clause]};
     }
@@ -315,6 +317,7 @@ class SAT_ENGINE {
     // Per literal: 1 true, 0 false, -1 free; for a variable's positive
     // literal this is the variable's value as in value_.
     std::vector<int8_t> quickValue_;
+    std::vector<int8_t> quickPhase_;        // per variable: its last value, -1 while it had none
     std::vector<uint32_t> quickLevel_;      // per assigned variable: its decision level
     std::vector<uint32_t> quickReason_;     // per assigned variable, as reason_
     std::vector<uint32_t> quickTrail_;      // literals made true, in order

@@ -100,26 +100,41 @@ bool SAT_ENGINE::keptRefutationApplies(const CLAUSE_SET& ruleClauses,
 void SAT_ENGINE::keepRefutation() {
     std::vector<uint32_t>& atoms = refutationAtoms_[nextKeptRefutation_];
     std::vector<uint64_t>& hashes = refutationHashes_[nextKeptRefutation_];
-    atoms.clear();
-    hashes.clear();
     refutationMissed_[nextKeptRefutation_] = MISSED_CLAUSE{};
+    // Sized first and written through pointers: most loaded clauses of a
+    // refuted test are marked, and a push_back per atom costs more than
+    // translating it.
     const auto clauseCount = static_cast<uint32_t>(used_.size());
+    size_t atomCount = 0;
+    size_t markedCount = 0;
+    for (uint32_t c = 0; c < clauseCount; ++c) {
+        if (!used_[c]) continue;
+        atomCount += 2 + literalsOf(c).size();
+        ++markedCount;
+    }
+    atoms.resize(atomCount);
+    hashes.resize(markedCount);
+    uint32_t* out = atoms.data();
+    uint64_t* hash = hashes.data();
     for (uint32_t c = 0; c < clauseCount; ++c) {
         if (!used_[c]) continue;
         // The literals of a clause are its positive ones, then its negative
         // ones, as in the clause set it was loaded from.
         const std::span<const uint32_t> literals = literalsOf(c);
-        const auto positives = static_cast<uint32_t>(
-            std::count_if(literals.begin(), literals.end(),
-                          [this](uint32_t literal) { return literal < variableCount_; }));
-        const size_t first = atoms.size() + 2;
-        atoms.push_back(positives);
-        atoms.push_back(static_cast<uint32_t>(literals.size()) - positives);
-        for (uint32_t literal : literals)
-            atoms.push_back(atomOfVariable_[variableOf(literal)]);
-        const std::span<const GROUND_ATOM> stored(atoms.data() + first, literals.size());
-        hashes.push_back(
-            CLAUSE_SET::clauseHash(stored.first(positives), stored.subspan(positives)));
+        uint32_t* counts = out;
+        out += 2;
+        uint32_t positives = 0;
+        *hash = 0;
+        for (uint32_t literal : literals) {
+            const bool negative = literal >= variableCount_;
+            const GROUND_ATOM atom = atomOfVariable_[variableOf(literal)];
+            *out++ = atom;
+            positives += !negative;
+            *hash += CLAUSE_SET::literalHash(atom, negative);
+        }
+        counts[0] = positives;
+        counts[1] = static_cast<uint32_t>(literals.size()) - positives;
+        ++hash;
     }
     // A refutation always ends in a conflicting clause, so the slot is only
     // taken when something was marked.
