@@ -48,10 +48,10 @@ void MODEL_CHECKER::standRule(uint32_t id) {
         standing.founds = !severalTrueHeads;
         if (standing.founds) standing.head = trueHead;
     }
+    // Most recomputations leave it as it was, so the bit is only flipped.
+    if (standing.yields != standing_[id].yields)
+        yieldingRules_[id / 64] ^= uint64_t{1} << (id % 64);
     standing_[id] = standing;
-    const uint64_t bit = uint64_t{1} << (id % 64);
-    yieldingRules_[id / 64] =
-        standing.yields ? yieldingRules_[id / 64] | bit : yieldingRules_[id / 64] & ~bit;
 
     const bool seed = standing.founds && standing.candidates == 0;
     if (seed == (seedPlace_[id] != NO_SEED)) return;
