@@ -47,13 +47,20 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
         if (covers(atom)) models |= bits[atom];
     }
     size_t yielding = 0;
-    for (uint32_t entry : clauseRules_) {
+    // Local pointers: the entries written back could otherwise alias the
+    // kept bits for the compiler, which would reload them every time.
+    uint32_t* entries = clauseRules_.data();
+    const size_t entryCount = clauseRules_.size();
+    const uint8_t* known = clauseKnown_.data();
+    const uint32_t* keptBits = clauseBits_.data();
+    for (size_t i = 0; i < entryCount; ++i) {
+        const uint32_t entry = entries[i];
         // As yieldsClause, with the head atoms read once for both.
         const uint32_t id = entry & ~BODY_UNCHECKED;
-        if (keptClauses && clauseKnown_[id] != UNKNOWN_CLAUSE) {
-            if (clauseKnown_[id] == NO_CLAUSE) continue;
-            clauseRules_[yielding++] = id;
-            models &= clauseBits_[id];
+        if (keptClauses && known[id] != UNKNOWN_CLAUSE) {
+            if (known[id] == NO_CLAUSE) continue;
+            entries[yielding++] = id;
+            models &= keptBits[id];
             continue;
         }
         uint32_t satisfied = 0;
@@ -70,7 +77,7 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
             if (keptClauses) clauseKnown_[id] = NO_CLAUSE;
             continue;
         }
-        clauseRules_[yielding++] = id;
+        entries[yielding++] = id;
         // The models the clause leaves are those it holds in; once all of
         // them are found the remaining literals do not matter, unless the
         // clause is kept for later checks.

@@ -10,6 +10,8 @@
 #include "checking/model_checker.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace qor {
 
@@ -46,6 +48,9 @@ void MODEL_CHECKER::standRule(uint32_t id) {
         standing.founds = !severalTrueHeads;
         if (standing.founds) standing.head = trueHead;
     }
+    // Most recomputations leave it as it was, so the bit is only flipped.
+    if (standing.yields != standing_[id].yields)
+        yieldingRules_[id / 64] ^= uint64_t{1} << (id % 64);
     standing_[id] = standing;
 
     const bool seed = standing.founds && standing.candidates == 0;
@@ -69,15 +74,14 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
     if (lastValues_.size() != atomCount) {
         lastValues_.assign(values_.begin(), values_.end());
         standing_.assign(rules.size(), RULE_STANDING{});
+        yieldingRules_.assign((rules.size() + size_t{63}) / 64, 0);
         seedPlace_.assign(rules.size(), NO_SEED);
         seeds_.clear();
         changedRound_.assign(rules.size(), 0);
         round_ = 0;
         for (uint32_t id = 0; id < rules.size(); ++id)
             standRule(id);
-        for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-            if (isCandidate(atom)) addToX(atom);
-        }
+        fillX();
         standingRenewed_ = true;
     } else {
         standingRenewed_ = false;
@@ -86,17 +90,29 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
             round_ = 1;
         }
         changedRules_.clear();
+        // X is filled in the same sweep; few values change between checks.
+        xAtoms_.resize(atomCount);
+        GROUND_ATOM* xAtoms = xAtoms_.data();
+        uint8_t* inX = inX_.data();
+        TruthValue* lastValues = lastValues_.data();
+        const uint8_t* aggregate = aggregateAtom_.data();
+        uint32_t count = 0;
         for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-            if (values[atom] != lastValues_[atom]) {
-                lastValues_[atom] = values[atom];
-                for (uint32_t id : rules.allOccurrences(atom)) {
-                    if (changedRound_[id] == round_) continue;
-                    changedRound_[id] = round_;
-                    changedRules_.push_back(id);
-                }
+            const TruthValue value = values[atom];
+            const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
+            inX[atom] = candidate;
+            xAtoms[count] = atom;
+            count += candidate;
+            if (value == lastValues[atom]) continue;
+            lastValues[atom] = value;
+            for (uint32_t id : rules.allOccurrences(atom)) {
+                if (changedRound_[id] == round_) continue;
+                changedRound_[id] = round_;
+                changedRules_.push_back(id);
             }
-            if (isCandidate(atom)) addToX(atom);
         }
+        xAtoms_.resize(count);
+        xCount_ = count;
         for (uint32_t id : changedRules_)
             standRule(id);
     }
@@ -133,9 +149,32 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
 
     clauseRules_.clear();
     if (xCount_ == 0) return;
-    for (uint32_t id = 0; id < rules.size(); ++id) {
-        if (standing_[id].yields) clauseRules_.push_back(id);
+    // Written through a pointer: a push_back per rule costs more than the
+    // test itself on programs with many checks.
+    clauseRules_.resize(rules.size());
+    uint32_t* entries = clauseRules_.data();
+    size_t yielding = 0;
+    for (size_t word = 0; word < yieldingRules_.size(); ++word) {
+        for (uint64_t bits = yieldingRules_[word]; bits != 0; bits &= bits - 1)
+            entries[yielding++] = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
     }
+    clauseRules_.resize(yielding);
+}
+
+void MODEL_CHECKER::fillX() {
+    const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
+    xAtoms_.resize(atomCount);
+    GROUND_ATOM* xAtoms = xAtoms_.data();
+    uint8_t* inX = inX_.data();
+    uint32_t count = 0;
+    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+        const bool candidate = isCandidate(atom);
+        inX[atom] = candidate;
+        xAtoms[count] = atom;
+        count += candidate;
+    }
+    xAtoms_.resize(count);
+    xCount_ = count;
 }
 
 void MODEL_CHECKER::forgetChangedClauses() {
@@ -152,11 +191,24 @@ void MODEL_CHECKER::forgetChangedClauses() {
     }
     for (uint32_t id : changedRules_)
         clauseKnown_[id] = UNKNOWN_CLAUSE;
-    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-        if (inX_[atom] == lastInX_[atom]) continue;
-        lastInX_[atom] = inX_[atom];
-        for (uint32_t id : rules.allOccurrences(atom))
-            clauseKnown_[id] = UNKNOWN_CLAUSE;
+    // Eight marks at a time: X changes in few atoms between checks.
+    const uint8_t* inX = inX_.data();
+    uint8_t* lastInX = lastInX_.data();
+    for (size_t first = 0; first < atomCount; first += 8) {
+        const size_t end = std::min(first + 8, atomCount);
+        if (end - first == 8) {
+            uint64_t now = 0;
+            uint64_t last = 0;
+            std::memcpy(&now, inX + first, 8);
+            std::memcpy(&last, lastInX + first, 8);
+            if (now == last) continue;
+        }
+        for (size_t atom = first; atom < end; ++atom) {
+            if (inX[atom] == lastInX[atom]) continue;
+            lastInX[atom] = inX[atom];
+            for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom)))
+                clauseKnown_[id] = UNKNOWN_CLAUSE;
+        }
     }
 }
 

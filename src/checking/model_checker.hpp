@@ -80,6 +80,8 @@ class MODEL_CHECKER {
         return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
     }
     void clearX();
+    // X := every candidate atom, from an empty X (kept_standing_pass.cpp).
+    void fillX();
 
     // One pass over the rules `ids` of `rules` (founded_pass.cpp): lists in
     // clauseRules_ the rules that may yield a check clause (no positive
@@ -159,6 +161,9 @@ class MODEL_CHECKER {
     };
     std::vector<TruthValue> lastValues_;
     std::vector<RULE_STANDING> standing_;
+    // The rules whose standing yields, one bit each in rule order, so that
+    // listing them costs a step per such rule rather than per rule.
+    std::vector<uint64_t> yieldingRules_;
     // The rules that found their head atom without waiting for any (founds,
     // no candidate in the positive body), in any order, with each rule's
     // place in seeds_ (NO_SEED when not there).

@@ -108,28 +108,33 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
 }
 
 void SAT_ENGINE::collectVariables(const CLAUSE_SET& clauses) {
-    auto collect = [this](std::span<const GROUND_ATOM> atoms) {
-        for (GROUND_ATOM atom : atoms) {
-            if (atom >= variableOfAtom_.size())
-                variableOfAtom_.resize(atom + size_t{1}, NO_VARIABLE);
-            if (variableOfAtom_[atom] != NO_VARIABLE) continue;
-            variableOfAtom_[atom] = 0; // numbered once all atoms are known
-            atomOfVariable_.push_back(atom);
-        }
-    };
-    for (uint32_t c = 0; c < clauses.size(); ++c) {
-        collect(clauses.positive(c));
-        collect(clauses.negative(c));
+    const std::span<const GROUND_ATOM> atoms = clauses.atoms();
+    GROUND_ATOM largest = 0;
+    for (GROUND_ATOM atom : atoms)
+        largest = std::max(largest, atom);
+    if (!atoms.empty() && largest >= variableOfAtom_.size())
+        variableOfAtom_.resize(largest + size_t{1}, NO_VARIABLE);
+    uint32_t* variableOfAtom = variableOfAtom_.data();
+    for (GROUND_ATOM atom : atoms) {
+        if (variableOfAtom[atom] != NO_VARIABLE) continue;
+        variableOfAtom[atom] = 0; // numbered once all atoms are known
+        atomOfVariable_.push_back(atom);
     }
 }
 
 void SAT_ENGINE::loadClauses(const CLAUSE_SET& clauses) {
+    // Written through pointers into arrays sized beforehand: a push_back
+    // per literal costs more than the translation.
+    const size_t first = literals_.size();
+    literals_.resize(first + clauses.atoms().size());
+    uint32_t* literals = literals_.data() + first;
+    const uint32_t* variableOfAtom = variableOfAtom_.data();
     for (uint32_t c = 0; c < clauses.size(); ++c) {
         for (GROUND_ATOM atom : clauses.positive(c))
-            literals_.push_back(variableOfAtom_[atom]);
+            *literals++ = variableOfAtom[atom];
         for (GROUND_ATOM atom : clauses.negative(c))
-            literals_.push_back(variableCount_ + variableOfAtom_[atom]);
-        clauseStart_.push_back(static_cast<uint32_t>(literals_.size()));
+            *literals++ = variableCount_ + variableOfAtom[atom];
+        clauseStart_.push_back(static_cast<uint32_t>(literals - literals_.data()));
     }
 }
 

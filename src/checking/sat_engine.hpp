@@ -17,25 +17,53 @@ namespace qor {
 
 // Clauses over ground atoms, each a list of positive atoms followed by a list
 // of negative ones, in insertion order. A clause is built by adding its
-// positive atoms, then its negative atoms, then closing it.
+// positive atoms, then its negative atoms, then closing it. Each clause
+// carries a hash of its literals, summed while it is built, by which the
+// engine finds a kept clause among those of a new test.
 class CLAUSE_SET {
   public:
     void clear();
     // Inline: the model checker adds every literal of every check clause.
-    void addPositive(GROUND_ATOM atom) { atoms_.push_back(atom); } // before any addNegative
+    void addPositive(GROUND_ATOM atom) { // before any addNegative
+        atoms_.push_back(atom);
+        openHash_ += literalHash(atom, false);
+    }
     void addNegative(GROUND_ATOM atom) {
         if (openFirstNegative_ == UINT32_MAX)
             openFirstNegative_ = static_cast<uint32_t>(atoms_.size());
         atoms_.push_back(atom);
+        openHash_ += literalHash(atom, true);
     }
     void closeClause() {
         const auto end = static_cast<uint32_t>(atoms_.size());
         firstNegative_.push_back(openFirstNegative_ == UINT32_MAX ? end : openFirstNegative_);
         start_.push_back(end);
+        hashes_.push_back(openHash_);
         openFirstNegative_ = UINT32_MAX;
+        openHash_ = 0;
+    }
+
+    // The hash of a clause: the sum of the hashes of its literals, so that
+    // it is the same for the same literals in any order (equal clauses are
+    // still compared atom for atom).
+    static uint64_t literalHash(GROUND_ATOM atom, bool negative) {
+        uint64_t hash = (uint64_t{atom} << 1 | uint64_t{negative}) * 0x9e3779b97f4a7c15;
+        return hash ^ (hash >> 29);
+    }
+    static uint64_t clauseHash(std::span<const GROUND_ATOM> positive,
+                               std::span<const GROUND_ATOM> negative) {
+        uint64_t hash = 0;
+        for (GROUND_ATOM atom : positive)
+            hash += literalHash(atom, false);
+        for (GROUND_ATOM atom : negative)
+            hash += literalHash(atom, true);
+        return hash;
     }
 
     uint32_t size() const { return static_cast<uint32_t>(firstNegative_.size()); }
+    uint64_t hash(uint32_t clause) const { return hashes_[clause]; }
+    // The atoms of all closed clauses, clause after clause.
+    std::span<const GROUND_ATOM> atoms() const { return {atoms_.data(), start_.back()}; }
     std::span<const GROUND_ATOM> positive(uint32_t clause) const {
         return {atoms_.data() + start_[clause], firstNegative_[clause] - start_[clause]};
     }
@@ -48,7 +76,9 @@ class CLAUSE_SET {
     std::vector<GROUND_ATOM> atoms_;
     std::vector<uint32_t> start_{0};          // clause i is atoms_[start_[i], start_[i + 1])
     std::vector<uint32_t> firstNegative_;     // per closed clause
+    std::vector<uint64_t> hashes_;            // per closed clause
     uint32_t openFirstNegative_ = UINT32_MAX; // first negative atom of the open clause, if any
+    uint64_t openHash_ = 0;                   // of the literals of the open clause
 };
 
 class SAT_ENGINE {
@@ -160,7 +190,16 @@ class SAT_ENGINE {
     void watchActiveClauses();
     // The conflicting clause, or NO_CLAUSE once every assignment is propagated.
     uint32_t propagateWatches();
-    void assignQuickly(uint32_t literal, uint32_t reason);
+    // Inline: propagateWatches assigns through it, and a call per
+    // assignment costs as much as the assignment.
+    void assignQuickly(uint32_t literal, uint32_t reason) {
+        const uint32_t variable = variableOf(literal);
+        quickValue_[literal] = 1;
+        quickValue_[complement(literal)] = 0;
+        quickLevel_[variable] = static_cast<uint32_t>(quickLevelStart_.size());
+        quickReason_[variable] = reason;
+        quickTrail_.push_back(literal);
+    }
     // Learns the first-UIP clause of `conflict`, backjumps and asserts it.
     void learnFrom(uint32_t conflict);
     void backjumpTo(uint32_t level);
@@ -245,6 +284,14 @@ class SAT_ENGINE {
     // hash in refutationHashes_[r][k].
     std::vector<uint32_t> refutationAtoms_[KEPT_REFUTATIONS];
     std::vector<uint64_t> refutationHashes_[KEPT_REFUTATIONS];
+    // Per refutation, the clause a test last missed (its number and the
+    // offset of its counts in refutationAtoms_): a test of a neighbouring
+    // assignment usually misses the same one, so it is looked up first.
+    struct MISSED_CLAUSE {
+        uint32_t clause = 0;
+        uint32_t offset = 0;
+    };
+    MISSED_CLAUSE refutationMissed_[KEPT_REFUTATIONS];
     uint32_t nextKeptRefutation_ = 0; // the slot of the oldest refutation
     // Clauses of the test being asked, by hash: open addressing, each slot
     // the clause's hash, and its set (bit 31) and index, or EMPTY_SLOT.
@@ -255,9 +302,12 @@ class SAT_ENGINE {
     // loaded clauses, the rest learned ones; quickLiterals_ holds them all,
     // the two watched literals of a clause first.
     struct WATCH {
-        uint32_t clause;
+        uint32_t clause;  // with BINARY_WATCH set for a clause of two literals
         uint32_t blocker; // another literal of the clause: true means satisfied
     };
+    // Watch bit: the clause has two literals, so its blocker is its other
+    // literal and propagation need not read the clause itself.
+    static constexpr uint32_t BINARY_WATCH = uint32_t{1} << 31;
     std::vector<uint32_t> quickOrder_;    // free variables in active clauses, heaviest first
     std::vector<uint64_t> quickSortKeys_; // while ordering: weight and variable
     std::vector<uint32_t> quickPosition_; // per variable: its place in quickOrder_
@@ -267,6 +317,7 @@ class SAT_ENGINE {
     // Per literal: 1 true, 0 false, -1 free; for a variable's positive
     // literal this is the variable's value as in value_.
     std::vector<int8_t> quickValue_;
+    std::vector<int8_t> quickPhase_;        // per variable: its last value, -1 while it had none
     std::vector<uint32_t> quickLevel_;      // per assigned variable: its decision level
     std::vector<uint32_t> quickReason_;     // per assigned variable, as reason_
     std::vector<uint32_t> quickTrail_;      // literals made true, in order

@@ -18,18 +18,13 @@ namespace {
 constexpr uint32_t EMPTY_ENTRY = UINT32_MAX;
 constexpr uint32_t CONSTRAINT_CLAUSE = uint32_t{1} << 31; // entry bit: in the constraint-like set
 
-uint64_t clauseHash(std::span<const GROUND_ATOM> positive, std::span<const GROUND_ATOM> negative) {
-    uint64_t hash = positive.size() + 1;
-    auto mix = [&hash](uint64_t value) {
-        hash = (hash ^ value) * 0x9e3779b97f4a7c15;
-        hash ^= hash >> 29;
-    };
-    for (GROUND_ATOM atom : positive)
-        mix(atom);
-    mix(UINT32_MAX); // the boundary between the two polarities
-    for (GROUND_ATOM atom : negative)
-        mix(atom);
-    return hash;
+// A plain loop: the clauses are short, and nearly every comparison is of
+// equal clauses, for which a library call costs more than the comparison.
+bool sameAtoms(std::span<const GROUND_ATOM> atoms, const GROUND_ATOM* other) {
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        if (atoms[i] != other[i]) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -48,7 +43,7 @@ bool SAT_ENGINE::keptRefutationApplies(const CLAUSE_SET& ruleClauses,
     clauseIndexEntries_.assign(slots, EMPTY_ENTRY);
     auto index = [&](const CLAUSE_SET& clauses, uint32_t setBit) {
         for (uint32_t c = 0; c < clauses.size(); ++c) {
-            const uint64_t hash = clauseHash(clauses.positive(c), clauses.negative(c));
+            const uint64_t hash = clauses.hash(c);
             size_t slot = hash & mask;
             while (clauseIndexEntries_[slot] != EMPTY_ENTRY)
                 slot = (slot + 1) & mask;
@@ -73,9 +68,8 @@ bool SAT_ENGINE::keptRefutationApplies(const CLAUSE_SET& ruleClauses,
             const uint32_t c = entry & ~CONSTRAINT_CLAUSE;
             const std::span<const GROUND_ATOM> p = clauses.positive(c);
             const std::span<const GROUND_ATOM> n = clauses.negative(c);
-            if (p.size() == positives && n.size() == negatives &&
-                std::equal(p.begin(), p.end(), positive) &&
-                std::equal(n.begin(), n.end(), negative))
+            if (p.size() == positives && n.size() == negatives && sameAtoms(p, positive) &&
+                sameAtoms(n, negative))
                 return true;
         }
         return false;
@@ -85,10 +79,14 @@ bool SAT_ENGINE::keptRefutationApplies(const CLAUSE_SET& ruleClauses,
         const uint32_t r = (nextKeptRefutation_ + KEPT_REFUTATIONS - age) % KEPT_REFUTATIONS;
         const std::vector<uint64_t>& hashes = refutationHashes_[r];
         if (hashes.empty()) continue;
-        const uint32_t* atoms = refutationAtoms_[r].data();
+        const uint32_t* first = refutationAtoms_[r].data();
+        MISSED_CLAUSE& missed = refutationMissed_[r];
+        if (!contains(hashes[missed.clause], first + missed.offset)) continue;
+        const uint32_t* atoms = first;
         bool all = true;
-        for (uint64_t hash : hashes) {
-            if (!contains(hash, atoms)) {
+        for (uint32_t k = 0; k < hashes.size(); ++k) {
+            if (k != missed.clause && !contains(hashes[k], atoms)) {
+                missed = {k, static_cast<uint32_t>(atoms - first)};
                 all = false;
                 break;
             }
@@ -102,24 +100,41 @@ bool SAT_ENGINE::keptRefutationApplies(const CLAUSE_SET& ruleClauses,
 void SAT_ENGINE::keepRefutation() {
     std::vector<uint32_t>& atoms = refutationAtoms_[nextKeptRefutation_];
     std::vector<uint64_t>& hashes = refutationHashes_[nextKeptRefutation_];
-    atoms.clear();
-    hashes.clear();
+    refutationMissed_[nextKeptRefutation_] = MISSED_CLAUSE{};
+    // Sized first and written through pointers: most loaded clauses of a
+    // refuted test are marked, and a push_back per atom costs more than
+    // translating it.
     const auto clauseCount = static_cast<uint32_t>(used_.size());
+    size_t atomCount = 0;
+    size_t markedCount = 0;
+    for (uint32_t c = 0; c < clauseCount; ++c) {
+        if (!used_[c]) continue;
+        atomCount += 2 + literalsOf(c).size();
+        ++markedCount;
+    }
+    atoms.resize(atomCount);
+    hashes.resize(markedCount);
+    uint32_t* out = atoms.data();
+    uint64_t* hash = hashes.data();
     for (uint32_t c = 0; c < clauseCount; ++c) {
         if (!used_[c]) continue;
         // The literals of a clause are its positive ones, then its negative
         // ones, as in the clause set it was loaded from.
         const std::span<const uint32_t> literals = literalsOf(c);
-        const auto positives = static_cast<uint32_t>(
-            std::count_if(literals.begin(), literals.end(),
-                          [this](uint32_t literal) { return literal < variableCount_; }));
-        const size_t first = atoms.size() + 2;
-        atoms.push_back(positives);
-        atoms.push_back(static_cast<uint32_t>(literals.size()) - positives);
-        for (uint32_t literal : literals)
-            atoms.push_back(atomOfVariable_[variableOf(literal)]);
-        const std::span<const GROUND_ATOM> stored(atoms.data() + first, literals.size());
-        hashes.push_back(clauseHash(stored.first(positives), stored.subspan(positives)));
+        uint32_t* counts = out;
+        out += 2;
+        uint32_t positives = 0;
+        *hash = 0;
+        for (uint32_t literal : literals) {
+            const bool negative = literal >= variableCount_;
+            const GROUND_ATOM atom = atomOfVariable_[variableOf(literal)];
+            *out++ = atom;
+            positives += !negative;
+            *hash += CLAUSE_SET::literalHash(atom, negative);
+        }
+        counts[0] = positives;
+        counts[1] = static_cast<uint32_t>(literals.size()) - positives;
+        ++hash;
     }
     // A refutation always ends in a conflicting clause, so the slot is only
     // taken when something was marked.

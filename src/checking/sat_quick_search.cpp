@@ -6,11 +6,12 @@
 // of the assignment after loading, so that giving up leaves the loaded state
 // to the full search untouched. It branches in a fixed order made once after
 // loading: variables by their weight in the active clauses (short clauses
-// count most), each first on the side of its heavier literal. Both of its
-// definite answers are exact: a model it reaches satisfies every clause, and
-// a conflict without decisions refutes the set. Each learned clause records
-// the clauses it was resolved from, so that a refutation marks only the
-// loaded clauses it follows from.
+// count most), each first on the side of its heavier literal, or after a
+// backjump on the side it had before. Both of its definite answers are
+// exact: a model it reaches satisfies every clause, and a conflict without
+// decisions refutes the set. Each learned clause records the clauses it was
+// resolved from, so that a refutation marks only the loaded clauses it
+// follows from.
 #include "checking/sat_engine.hpp"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ SAT_ENGINE::QuickResult SAT_ENGINE::searchQuickly() {
         quickValue_[n + v] = value_[v] < 0 ? -1 : static_cast<int8_t>(1 - value_[v]);
     }
     quickLevel_.assign(n, 0);
+    quickPhase_.assign(n, -1);
     quickReason_.assign(reason_.begin(), reason_.end());
     seen_.assign(n, 0);
     quickTrail_.clear();
@@ -67,7 +69,12 @@ SAT_ENGINE::QuickResult SAT_ENGINE::searchQuickly() {
         }
         const uint32_t v = quickOrder_[quickNext_];
         quickLevelStart_.push_back(static_cast<uint32_t>(quickTrail_.size()));
-        assignQuickly(weight_[v] >= weight_[n + v] ? v : n + v, NO_CLAUSE);
+        // A variable undone by a backjump takes its last value again, so
+        // that the search resumes the part of the assignment the conflict
+        // did not concern; a new one goes to the side of its heavier literal.
+        const int8_t phase = quickPhase_[v];
+        const bool positive = phase >= 0 ? phase == 1 : weight_[v] >= weight_[n + v];
+        assignQuickly(positive ? v : n + v, NO_CLAUSE);
     }
 }
 
@@ -121,18 +128,10 @@ void SAT_ENGINE::watchActiveClauses() {
         for (size_t i = 0; i < literals.size() && free < 2; ++i) {
             if (isFree(variableOf(literals[i]))) std::swap(literals[free++], literals[i]);
         }
-        watches_[literals[0]].push_back({c, literals[1]});
-        watches_[literals[1]].push_back({c, literals[0]});
+        const uint32_t watched = literals.size() == 2 ? c | BINARY_WATCH : c;
+        watches_[literals[0]].push_back({watched, literals[1]});
+        watches_[literals[1]].push_back({watched, literals[0]});
     }
-}
-
-void SAT_ENGINE::assignQuickly(uint32_t literal, uint32_t reason) {
-    const uint32_t variable = variableOf(literal);
-    quickValue_[literal] = 1;
-    quickValue_[complement(literal)] = 0;
-    quickLevel_[variable] = static_cast<uint32_t>(quickLevelStart_.size());
-    quickReason_[variable] = reason;
-    quickTrail_.push_back(literal);
 }
 
 uint32_t SAT_ENGINE::propagateWatches() {
@@ -144,6 +143,18 @@ uint32_t SAT_ENGINE::propagateWatches() {
             const WATCH watch = watches[i];
             if (quickTrue(watch.blocker)) {
                 watches[kept++] = watch;
+                continue;
+            }
+            if (watch.clause & BINARY_WATCH) {
+                watches[kept++] = watch;
+                const uint32_t clause = watch.clause & ~BINARY_WATCH;
+                if (quickFalse(watch.blocker)) {
+                    for (++i; i < watches.size(); ++i)
+                        watches[kept++] = watches[i];
+                    watches.resize(kept);
+                    return clause;
+                }
+                assignQuickly(watch.blocker, clause);
                 continue;
             }
             const std::span<uint32_t> literals = quickLiteralsOf(watch.clause);
@@ -230,8 +241,9 @@ void SAT_ENGINE::learnFrom(uint32_t conflict) {
     quickStart_.push_back(static_cast<uint32_t>(quickLiterals_.size()));
     backjumpTo(backLevel);
     if (learnedLiterals_.size() > 1) {
-        watches_[learnedLiterals_[0]].push_back({learned, learnedLiterals_[1]});
-        watches_[learnedLiterals_[1]].push_back({learned, learnedLiterals_[0]});
+        const uint32_t watched = learnedLiterals_.size() == 2 ? learned | BINARY_WATCH : learned;
+        watches_[learnedLiterals_[0]].push_back({watched, learnedLiterals_[1]});
+        watches_[learnedLiterals_[1]].push_back({watched, learnedLiterals_[0]});
     }
     assignQuickly(learnedLiterals_[0], learned);
 }
@@ -240,6 +252,7 @@ void SAT_ENGINE::backjumpTo(uint32_t level) {
     const uint32_t height = quickLevelStart_[level];
     for (size_t i = quickTrail_.size(); i > height; --i) {
         const uint32_t v = variableOf(quickTrail_[i - 1]);
+        quickPhase_[v] = quickValue_[v];
         quickValue_[v] = -1;
         quickValue_[variableCount_ + v] = -1;
         quickNext_ = std::min(quickNext_, quickPosition_[v]);

@@ -179,6 +179,33 @@ TEST(SatEngine, AKeptRefutationKeepsTheUnitsItsLearnedClausesRelyOn) {
     }
 }
 
+// Kept refutations are found by a hash of each clause that ignores the order
+// of its literals, so every candidate must still be compared literal for
+// literal: after refuting a, not a or b, not b, sets that share its atoms but
+// not its clauses must be decided on their own.
+TEST(SatEngine, AKeptRefutationAppliesOnlyToTheClausesItHolds) {
+    const std::vector<Clause> refuted = {{1}, {-1, 2}, {-2}};
+    const struct {
+        const char* what;
+        std::vector<Clause> clauses;
+        bool satisfiable;
+    } cases[] = {
+        {"the same clauses reordered, one more", {{-2}, {3, -1}, {1}, {-1, 2}}, false},
+        {"polarities swapped in a clause", {{1}, {-2, 1}, {-2}}, true},
+        {"a clause widened", {{1}, {-1, 2, 3}, {-2}}, true},
+        {"a clause narrowed to a unit", {{1}, {2}, {-3}}, true},
+    };
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        for (const auto& c : cases) {
+            SAT_ENGINE engine(setup.quickConflicts);
+            ASSERT_FALSE(engineSatisfiable(engine, refuted)) << setup.name;
+            EXPECT_EQ(engineSatisfiable(engine, c.clauses), c.satisfiable)
+                << c.what << ", " << setup.name;
+            EXPECT_EQ(c.satisfiable, oracleSatisfiable(c.clauses, 3)) << c.what;
+        }
+    }
+}
+
 // Random clause sets of mixed lengths around the satisfiability threshold,
 // one engine for all of them so that work arrays and the model left by an
 // earlier test must not disturb a later one. Half of the sets extend the
