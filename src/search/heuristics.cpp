@@ -331,6 +331,13 @@ HEURISTICS::HEURISTICS(std::vector<unsigned> criteria, std::vector<unsigned> com
                                    (!complements_ || (position < combinations_.size() &&
                                                       combinations_[position] == 0));
         }
+        valueBases_.push_back(
+            static_cast<uint8_t>(validBase(base) && kinds_[position] == GUARDED ? base - 1 : base));
+        negated_.push_back(criterion >= NEGATION);
+        if (fieldwise_[position]) {
+            fieldwisePositions_.push_back(static_cast<uint8_t>(position));
+            fieldwiseMask_ |= uint32_t{1} << position;
+        }
     }
 }
 
@@ -436,17 +443,12 @@ void HEURISTICS::computeFieldwiseKeys(const CANDIDATE& candidate, RANK_KEYS& key
         if (summed) fields[f] += candidate.complementValues.*COUNTERS[f];
     }
     const FIELDS_RECORD record{fields};
-    const size_t positions = std::min(criteria_.size(), RANK_KEYS::POSITIONS);
-    for (size_t position = 0; position < positions; ++position) {
-        if (!fieldwise_[position]) continue;
-        const unsigned criterion = criteria_[position];
-        const unsigned base = criterion >= NEGATION ? criterion - NEGATION : criterion;
-        const bool guarded = kinds_[position] == GUARDED;
-        const int64_t value = scalar(guarded ? base - 1 : base, record);
-        keys.values[position] = criterion >= NEGATION ? -value : value;
-        keys.supported |= uint32_t{fields[MBT_SUPPORTED] != 0} << position;
-        keys.known |= uint32_t{1} << position;
+    for (const uint8_t position : fieldwisePositions_) {
+        const int64_t value = scalar(valueBases_[position], record);
+        keys.values[position] = negated_[position] ? -value : value;
     }
+    keys.known |= fieldwiseMask_;
+    if (fields[MBT_SUPPORTED] != 0) keys.supported |= fieldwiseMask_;
 }
 
 int HEURISTICS::rank(const CANDIDATE& a, RANK_KEYS& aKeys, const CANDIDATE& b,
@@ -482,9 +484,9 @@ int HEURISTICS::rank(const LOOKAHEAD_VALUES& a, const LOOKAHEAD_VALUES& b) const
         int64_t result = 0;
         switch (kinds_[position]) {
         case BY_VALUE: {
-            const unsigned base = criterion >= NEGATION ? criterion - NEGATION : criterion;
+            const unsigned base = valueBases_[position];
             result = scalar(base, PLAIN_RECORD{&a}) - scalar(base, PLAIN_RECORD{&b});
-            if (criterion >= NEGATION) result = -result;
+            if (negated_[position]) result = -result;
             break;
         }
         case BY_VECTORS:

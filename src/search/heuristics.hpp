@@ -83,10 +83,17 @@ class HEURISTICS {
     std::vector<unsigned> combinations_;
     bool complements_ = false;
     std::vector<KeyKind> kinds_; // per position of criteria_
+    // Per position of a valid criterion: the criterion whose value the key
+    // holds (a guarded criterion keys the unguarded one) and whether the
+    // list negates it.
+    std::vector<uint8_t> valueBases_;
+    std::vector<uint8_t> negated_;
     // Per position: its key is a function of the candidate's counters, or of
     // the sums of its literal's and complement's counters (combination type
     // 0), whichever the candidate has; such keys are computed together.
     std::vector<uint8_t> fieldwise_;
+    std::vector<uint8_t> fieldwisePositions_; // the positions marked in fieldwise_
+    uint32_t fieldwiseMask_ = 0;              // bit j: position j is fieldwise
     // No criterion ranks a candidate against an equal one (12 does).
     bool equalTies_ = false;
     // Keys are used only when every criterion is valid: an invalid one must

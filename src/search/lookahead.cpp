@@ -70,6 +70,7 @@ bool MODEL_GENERATOR::assertDeduced() {
 // a look-ahead failed, `succeeded` when a candidate went into the cache.
 bool MODEL_GENERATOR::lookaheadCandidate(CHOICE literal, CANDIDATE_CACHE& cache, bool& failed,
                                          bool& succeeded) {
+    if (lookedAhead_[literal.atom] == 0) selectionTouched_.push_back(literal.atom);
     lookedAhead_[literal.atom] |= literal.negative ? LOOKED_AHEAD_NEGATIVE : LOOKED_AHEAD_POSITIVE;
     if (!selectionLookedAhead_) {
         selectionLookedAhead_ = true;
@@ -109,6 +110,7 @@ bool MODEL_GENERATOR::lookaheadOtherHead(GROUND_ATOM atom, CANDIDATE_CACHE& cach
         if (head != atom && value(head) == UNDEFINED) other = head;
     }
     if (other == NO_GROUND_ATOM || (lookedAhead_[other] & LOOKED_AHEAD_POSITIVE)) return true;
+    if (lookedAhead_[other] == 0) selectionTouched_.push_back(other);
     lookedAhead_[other] |= LOOKED_AHEAD_POSITIVE;
     if (supportCount_[other] == 1) return true;
     if (!lookahead({other, false}, true)) {

@@ -8,36 +8,12 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qor {
 
 namespace {
 
 constexpr uint8_t LOOKED_AHEAD_POSITIVE = 1;
 constexpr uint8_t LOOKED_AHEAD_NEGATIVE = 2;
-
-// The first UNDEFINED atom from `atom` on, or the number of atoms. Deep in
-// the search nearly every atom is decided, and the first pass of every
-// selection looks for the few that are not: four values are tested at once.
-GROUND_ATOM nextUndefined(std::span<const TruthValue> values, GROUND_ATOM atom) {
-    static_assert(UNDEFINED == 0 && sizeof(TruthValue) == 4);
-    const size_t count = values.size();
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (atom + 4 <= count) {
-        const __m128i four =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data() + atom));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, zero)) != 0) break;
-        atom += 4;
-    }
-#endif
-    while (atom < count && values[atom] != UNDEFINED)
-        ++atom;
-    return static_cast<GROUND_ATOM>(atom);
-}
 
 int32_t openLiterals(const RULE_COUNTERS& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
@@ -83,17 +59,22 @@ uint32_t MODEL_GENERATOR::negativeScore(GROUND_ATOM atom) const {
 }
 
 bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
-    std::fill(lookedAhead_.begin(), lookedAhead_.end(), 0);
-    std::fill(positiveScores_.begin(), positiveScores_.end(), 0);
-    std::fill(negativeScores_.begin(), negativeScores_.end(), 0);
+    // Only the entries the last selection set are cleared: deep in the
+    // search a selection touches a few atoms out of many.
+    for (GROUND_ATOM atom : selectionTouched_) {
+        lookedAhead_[atom] = 0;
+        positiveScores_[atom] = 0;
+        negativeScores_[atom] = 0;
+    }
+    selectionTouched_.clear();
     selectionLookedAhead_ = false;
+    const std::span<const GROUND_ATOM> open = openAtoms();
     for (;;) {
         uint64_t sum = 0;
         uint64_t literals = 0;
         ptAtoms_.clear();
-        const std::span<const TruthValue> values = assignment_->values();
-        for (GROUND_ATOM atom = nextUndefined(values, 0); atom < atomCount_;
-             atom = nextUndefined(values, atom + 1)) {
+        for (GROUND_ATOM atom : open) {
+            if (value(atom) != UNDEFINED) continue;
             uint8_t found = 0;
             if (!(lookedAhead_[atom] & LOOKED_AHEAD_POSITIVE) && isPtLiteral({atom, false})) {
                 positiveScores_[atom] = positiveScore(atom);
@@ -108,7 +89,10 @@ bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
                 sum += positiveScores_[atom] + negativeScores_[atom];
                 found |= LOOKED_AHEAD_NEGATIVE;
             }
-            if (found != 0) ptAtoms_.push_back({atom, found});
+            if (found != 0) {
+                ptAtoms_.push_back({atom, found});
+                selectionTouched_.push_back(atom);
+            }
         }
         uint64_t threshold = 0;
         if (level_ > 1 && literals != 0) threshold = sum < literals ? (sum > 0) : sum / literals;
@@ -118,19 +102,21 @@ bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
         // look-ahead undoes itself), so only the atoms it listed can offer a
         // literal, and their literals are possibly true as it found them.
         // A failure asserts its deduction and changes the assignment: from
-        // there on every atom is examined afresh.
+        // there on every open atom is examined afresh.
         bool failed = false;
         bool succeeded = false;
         size_t next = 0;
-        GROUND_ATOM atom = 0;
+        size_t openNext = 0;
         for (;;) {
+            GROUND_ATOM atom = 0;
             uint8_t listed = 0;
             if (!failed) {
                 if (next == ptAtoms_.size()) break;
                 atom = ptAtoms_[next].atom;
                 listed = ptAtoms_[next++].literals;
-            } else if (++atom >= atomCount_) {
-                break;
+            } else {
+                if (openNext == open.size()) break;
+                atom = open[openNext++];
             }
             if (value(atom) != UNDEFINED ||
                 uint64_t{positiveScores_[atom]} + negativeScores_[atom] < threshold)
@@ -142,7 +128,12 @@ bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
                 if (failed ? value(atom) != UNDEFINED || !isPtLiteral({atom, negative})
                            : !(listed & bit))
                     continue;
+                const bool failedBefore = failed;
                 if (!lookaheadCandidate({atom, negative}, cache, failed, succeeded)) return false;
+                // The scan goes on over the open atoms after this one.
+                if (failed && !failedBefore)
+                    openNext = static_cast<size_t>(
+                        std::upper_bound(open.begin(), open.end(), atom) - open.begin());
             }
         }
         if (succeeded || !failed) return true;

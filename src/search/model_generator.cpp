@@ -72,6 +72,9 @@ void MODEL_GENERATOR::createAssignment(std::span<const uint32_t> cost) {
     assignment_.emplace(atomCount_, cost);
     supportedTrueAtoms_.clear();
     supportedTrueMarks_.assign(atomCount_, 0);
+    openAtoms_.clear();
+    openLists_.clear();
+    selectionTouched_.clear();
     level_ = 0;
     searchStatus_ = SEARCH_CONTINUE;
 }

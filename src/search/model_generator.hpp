@@ -397,6 +397,12 @@ class MODEL_GENERATOR {
     uint32_t negativeScore(GROUND_ATOM atom) const;
     bool constraintOpenPair(uint32_t entry) const;
 
+    // The atoms that may still be open (open_atoms.cpp): a list filtered
+    // for the current level, or the innermost list as it stands.
+    std::span<const GROUND_ATOM> openAtoms();
+    std::span<const GROUND_ATOM> innermostOpenAtoms();
+    void dropClosedOpenLists();
+
     // Choice selection (selection.cpp).
     void markSelectable(uint32_t rule);
     void markSelectableRules();
@@ -607,6 +613,9 @@ class MODEL_GENERATOR {
         uint8_t literals;
     };
     std::vector<PT_ATOM> ptAtoms_;
+    // The atoms whose look-ahead marks or scores this selection set, so
+    // that the next selection clears those entries only.
+    std::vector<GROUND_ATOM> selectionTouched_;
     // Complements of failed look-ahead assumptions, asserted together.
     struct DEDUCED {
         GROUND_ATOM atom;
@@ -615,6 +624,17 @@ class MODEL_GENERATOR {
     std::vector<DEDUCED> deduced_;
     // Per atom: 1 for atoms of cyclic components that are not head-cycle-free.
     std::vector<uint8_t> nonHcfCyclicAtom_;
+
+    // Lists of atoms in atom order, each a superset of the atoms UNDEFINED
+    // or MUST_BE_TRUE on the current branch at its level: values only get
+    // decided further down a branch, so a list made at a level stays a
+    // superset there and below. A list lives until its level is closed.
+    struct OPEN_LIST {
+        int32_t level;
+        uint32_t start; // its first entry in openAtoms_; it ends at the next list
+    };
+    std::vector<GROUND_ATOM> openAtoms_;
+    std::vector<OPEN_LIST> openLists_; // the innermost level last
 };
 
 // Also counts the change in the look-ahead values; the counts run during

@@ -36,6 +36,9 @@ void MODEL_GENERATOR::run() {
         // No answer set costs less than what initial propagation reached.
         initialCost_.assign(assignment_->cost().begin(), assignment_->cost().end());
         level_ = 1;
+        // The atoms initial propagation left open: the list every deeper
+        // one is filtered from, kept for the whole search.
+        openAtoms();
         assignment_->recordChanges(true);
         search();
         assignment_->recordChanges(false);
@@ -57,6 +60,7 @@ void MODEL_GENERATOR::closeChoicePoint() {
     assignment_->undoToMarker();
     --level_;
     undoTrails(level_);
+    if (!openLists_.empty() && openLists_.back().level > level_) dropClosedOpenLists();
 }
 
 void MODEL_GENERATOR::undoTrails(int32_t level) {
@@ -266,7 +270,7 @@ void MODEL_GENERATOR::candidate() {
     // A must-be-true atom left here can no longer be supported (with
     // positive choices only, such atoms were chosen true before).
     if (assignment_->pendingMustBeTrue() != 0) return;
-    for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+    for (GROUND_ATOM atom : innermostOpenAtoms()) {
         if (value(atom) != UNDEFINED) continue;
         assign(atom, FALSE);
         if (!propagate()) return;

@@ -52,9 +52,12 @@ template <typename ENTRY> class UNDO_LOG {
   private:
     // Kept out of line so that the inlined push() stays a few instructions.
     [[gnu::noinline]] void markLevels(int32_t level) {
+        // Mostly one level past the last marked one: a push, not a resize.
         const uint32_t position = static_cast<uint32_t>(top_ - buffer_.data());
-        levelStart_.resize(static_cast<size_t>(level + 1), position);
-        lastMarked_ = level;
+        while (lastMarked_ < level) {
+            levelStart_.push_back(position);
+            ++lastMarked_;
+        }
     }
     [[gnu::noinline]] void grow() {
         const size_t used = static_cast<size_t>(top_ - buffer_.data());
