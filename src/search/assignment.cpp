@@ -25,11 +25,10 @@ void ASSIGNMENT::undoToMarker() {
     markers_.pop_back();
     for (size_t i = valueLog_.size(); i > marker.values; --i) {
         const VALUE_CHANGE change = valueLog_[i - 1];
-        TruthValue& value = values_[change.atom];
-        pendingMustBeTrue_ += (change.previous == MUST_BE_TRUE) - (value == MUST_BE_TRUE);
-        value = change.previous;
+        values_[change.atom] = change.previous;
     }
     valueLog_.resize(marker.values);
+    pendingMustBeTrue_ = marker.pendingMustBeTrue;
     for (size_t i = costLog_.size(); i > marker.costs; --i) {
         const COST_CHANGE change = costLog_[i - 1];
         cost_[change.level] = change.previous;

@@ -2,7 +2,8 @@
 // must-be-true count, the per-level cost, and the undo logs of values and
 // cost. One ASSIGNMENT per search; the model checker reads it, only
 // propagation and the search write it. Choice points record where both logs
-// stand and undo down to there.
+// stand and undo down to there; changes are recorded whenever a choice point
+// is open, so undoing one also brings back the pending count it recorded.
 #pragma once
 
 #include "checking/truth_value.hpp"
@@ -39,8 +40,11 @@ class ASSIGNMENT {
     bool recordsChanges() const { return recordChanges_; }
     void recordChanges(bool on) { recordChanges_ = on; }
 
-    // A choice point: records where both undo logs stand.
-    void pushMarker() { markers_.push_back({valueLog_.size(), costLog_.size()}); }
+    // A choice point: records where both undo logs stand and the pending
+    // must-be-true count, which undoing everything since brings back.
+    void pushMarker() {
+        markers_.push_back({valueLog_.size(), costLog_.size(), pendingMustBeTrue_});
+    }
     // Restores every value and cost entry changed since the last marker and
     // drops the marker.
     void undoToMarker();
@@ -64,10 +68,11 @@ class ASSIGNMENT {
         uint32_t level; // index into cost_
         uint32_t previous;
     };
-    // Where the two logs stood at a choice point.
+    // Where the two logs and the pending count stood at a choice point.
     struct MARKER {
         size_t values;
         size_t costs;
+        uint32_t pendingMustBeTrue;
     };
 
     std::vector<TruthValue> values_;
