@@ -3,7 +3,8 @@
 namespace qor {
 
 ASSIGNMENT::ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost)
-    : values_(atomCount, UNDEFINED), cost_(initialCost.begin(), initialCost.end()) {}
+    : values_(atomCount, UNDEFINED), seenValues_(atomCount, UNDEFINED),
+      cost_(initialCost.begin(), initialCost.end()) {}
 
 void ASSIGNMENT::addCost(uint32_t levelIndex, uint32_t weight) {
     if (recordChanges_) costLog_.push_back({levelIndex, cost_[levelIndex]});
@@ -12,6 +13,7 @@ void ASSIGNMENT::addCost(uint32_t levelIndex, uint32_t weight) {
 
 void ASSIGNMENT::copyModel(const ASSIGNMENT& other) {
     values_.assign(other.values_.begin(), other.values_.end());
+    seenValues_.assign(other.seenValues_.begin(), other.seenValues_.end());
     cost_.assign(other.cost_.begin(), other.cost_.end());
     pendingMustBeTrue_ = other.pendingMustBeTrue_;
     recordChanges_ = false;
@@ -26,6 +28,7 @@ void ASSIGNMENT::undoToMarker() {
     for (size_t i = valueLog_.size(); i > marker.values; --i) {
         const VALUE_CHANGE change = valueLog_[i - 1];
         values_[change.atom] = change.previous;
+        seenValues_[change.atom] = static_cast<uint8_t>(change.previous);
     }
     valueLog_.resize(marker.values);
     pendingMustBeTrue_ = marker.pendingMustBeTrue;

@@ -23,6 +23,13 @@ class ASSIGNMENT {
 
     uint32_t size() const { return static_cast<uint32_t>(values_.size()); }
     TruthValue value(GROUND_ATOM atom) const { return values_[atom]; }
+    // The value propagation has seen: the one of the atom's last taken event
+    // (UNDEFINED while its first event waits). Undoing a choice point brings
+    // back the values it recorded, which had all been seen.
+    TruthValue seenValue(GROUND_ATOM atom) const { return TruthValue(seenValues_[atom]); }
+    void markSeen(GROUND_ATOM atom, TruthValue value) {
+        seenValues_[atom] = static_cast<uint8_t>(value);
+    }
     std::span<const TruthValue> values() const { return values_; }
     // Atoms whose value is MUST_BE_TRUE; a candidate answer set needs 0.
     uint32_t pendingMustBeTrue() const { return pendingMustBeTrue_; }
@@ -76,6 +83,7 @@ class ASSIGNMENT {
     };
 
     std::vector<TruthValue> values_;
+    std::vector<uint8_t> seenValues_; // one byte each: read in the hottest loops
     uint32_t pendingMustBeTrue_ = 0;
     bool recordChanges_ = false;
     std::vector<VALUE_CHANGE> valueLog_;

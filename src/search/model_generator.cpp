@@ -110,7 +110,6 @@ void MODEL_GENERATOR::endSearch() {
     supportXor_ = {};
     constraintCounters_ = {};
     binaryConstraint_ = {};
-    firstEvent_ = {};
     constraintStart_ = {};
     constraintLiterals_ = {};
     ruleCounters_ = {};
@@ -252,21 +251,11 @@ bool MODEL_GENERATOR::isBinary(const GROUND_BODY& body) const {
 CONSTRAINT_COUNTERS MODEL_GENERATOR::constraintCounters(uint32_t c) const {
     CONSTRAINT_COUNTERS counters = constraintCounters_[c];
     if (!binaryConstraint_[c]) return counters;
-    // Replays the literals in the order propagation saw them: a false one
-    // satisfies the constraint, a true one closes its side, and nothing
-    // counts once the constraint is satisfied.
-    uint32_t literals[2] = {constraintLiterals_[constraintStart_[c]],
-                            constraintLiterals_[constraintStart_[c] + 1]};
-    if (seen(literals[1] >> 1) &&
-        (!seen(literals[0] >> 1) || firstEvent_[literals[1] >> 1] < firstEvent_[literals[0] >> 1]))
-        std::swap(literals[0], literals[1]);
-    for (uint32_t literal : literals) {
-        if (!seen(literal >> 1) || counters.satisfied) break;
-        if (seenFalse(literal)) {
-            counters.satisfied = 1;
-        } else {
-            --((literal & 1) ? counters.undefNeg : counters.undefPos);
-        }
+    for (uint32_t i = constraintStart_[c]; i < constraintStart_[c + 1]; ++i) {
+        const uint32_t literal = constraintLiterals_[i];
+        if (assignment_->seenValue(literal >> 1) == UNDEFINED) continue;
+        counters.satisfied |= static_cast<int16_t>(seenFalse(literal));
+        --((literal & 1) ? counters.undefNeg : counters.undefPos);
     }
     return counters;
 }
@@ -284,7 +273,6 @@ bool MODEL_GENERATOR::initialise() {
     initialiseWeakConstraints();
 
     bool consistent = true;
-    firstEvent_.assign(atomCount_, 0);
     constraintCounters_.assign(config_.constraints.size(), {});
     binaryConstraint_.assign(config_.constraints.size(), 0);
     constraintStart_.assign(1, 0);

@@ -190,7 +190,9 @@ class MODEL_GENERATOR {
     // and 6-byte entries stay in the first-level cache where the records do
     // not. A constraint of two literals keeps no counters: its occurrence
     // entries name the other literal, and its counters are derived here from
-    // the literals' values in the order propagation saw them.
+    // the values propagation has seen. Once a constraint is satisfied only
+    // that flag matters: the open counts of a longer one stay as they were
+    // then, those of a binary one count its literals not seen yet.
     CONSTRAINT_COUNTERS constraintCounters(uint32_t c) const;
     // The counters of rule `r` during a run, kept like the constraint
     // counters in one compact array; the GROUND_RULE records keep their
@@ -284,21 +286,16 @@ class MODEL_GENERATOR {
     // BINARY_CONSTRAINT).
     [[gnu::always_inline]] bool constraintStep(uint32_t entry, bool positiveLiteral);
     [[gnu::always_inline]] void satisfyConstraints(std::span<const uint32_t> entries);
-    // Whether propagation has seen `atom`'s first value: its event was taken.
-    bool seen(GROUND_ATOM atom) const {
-        return value(atom) != UNDEFINED && firstEvent_[atom] < queue_.taken();
-    }
-    // Whether the literal (atom * 2 + 1 if negated) is false by a value
+    // Whether the literal (atom * 2 + 1 if negated) is false by the value
     // propagation has seen. Without branches: the outcome is as good as
-    // random inside the event loops. An UNDEFINED atom makes no literal
-    // false, whatever its stale firstEvent_ entry says.
+    // random inside the event loops.
     bool seenFalse(uint32_t literal) const {
-        const GROUND_ATOM atom = literal >> 1;
-        // Bit v set where value v makes the literal false: FALSE for a
-        // positive literal, MUST_BE_TRUE, TRUE_FROM_MBT and TRUE for a negated.
-        const uint32_t falseValues = (literal & 1) ? 0x114 : 0x2;
-        const bool isFalse = (falseValues >> value(atom)) & 1;
-        return isFalse & (firstEvent_[atom] < queue_.taken());
+        // Bit 2v + sign set where value v makes the literal false: FALSE for a
+        // positive literal (bit 2), MUST_BE_TRUE, TRUE_FROM_MBT and TRUE for a
+        // negated one (bits 5, 9 and 17).
+        constexpr uint32_t FALSE_LITERALS = 1u << 2 | 1u << 5 | 1u << 9 | 1u << 17;
+        const uint32_t seen = assignment_->seenValue(literal >> 1);
+        return (FALSE_LITERALS >> (2 * seen + (literal & 1))) & 1;
     }
     // The remaining UNDEFINED literal of a constraint or weak constraint
     // body, on the side its counters leave open, becomes false.
@@ -524,13 +521,10 @@ class MODEL_GENERATOR {
     // constraint of two literals. Such a constraint is satisfied once
     // propagation has seen one literal false, and has one open literal once
     // it has seen the other true: its state follows from the two atoms'
-    // values and firstEvent_, without counters or trail entries.
+    // values propagation has seen, without counters or trail entries.
     static constexpr uint32_t BINARY_CONSTRAINT = 1u << 31;
     std::vector<CONSTRAINT_COUNTERS> constraintCounters_; // start values for binary ones
     std::vector<uint8_t> binaryConstraint_;
-    // Per atom: the queue number of the event of its first value since it was
-    // last UNDEFINED (must-be-true turning true keeps it).
-    std::vector<uint64_t> firstEvent_;
     std::vector<RULE_COUNTERS> ruleCounters_;
     // The head atoms of every rule, flat, in head order: rule r owns
     // [ruleHeadStart_[r], ruleHeadStart_[r + 1]). Likewise its body literals,
@@ -643,7 +637,6 @@ class MODEL_GENERATOR {
 // change, inline it.
 inline void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
     assignment_->set(atom, value);
-    if (value != TRUE_FROM_MBT) firstEvent_[atom] = queue_.pushed();
     queue_.push(value, atom);
     ++lookahead_.atomsAssigned;
     if (value == MUST_BE_TRUE) {

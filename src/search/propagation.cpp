@@ -61,6 +61,7 @@ bool MODEL_GENERATOR::propagate() {
 }
 
 bool MODEL_GENERATOR::processEvent(PROPAGATION_QUEUE::EVENT event) {
+    assignment_->markSeen(event.atom, event.value);
     switch (event.value) {
     case FALSE:
         return onFalse(event.atom);

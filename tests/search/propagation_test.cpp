@@ -82,7 +82,6 @@ TEST_F(PropagationTest, ConstraintForcesTheLastLiteralAndChoicePointsUndoIt) {
     ASSERT_TRUE(generator->propagate());
     EXPECT_EQ(values({"a", "b", "c", "d"}), "a=T b=F c=F d=T");
     // b was forced false when a's literal left it the last open one.
-    EXPECT_EQ(generator->constraintCounters(0).undefPos, 1);
     EXPECT_EQ(generator->constraintCounters(0).satisfied, 1);
     generator->closeChoicePoint();
     EXPECT_EQ(values({"a", "b", "c", "d"}), "a=U b=U c=U d=U");
@@ -139,8 +138,11 @@ TEST_F(PropagationTest, BinaryConstraintsBehaveLikeLongerOnes) {
                 << generator->lookaheadValues().rulesSatisfied - satisfiedBefore << ';';
         }
         for (uint32_t c = 0; c < groundProgram.constraints.size(); ++c) {
+            // A satisfied constraint's open counts are never read.
             const CONSTRAINT_COUNTERS counters = generator->constraintCounters(c);
-            out << counters.satisfied << counters.undefPos << counters.undefNeg << ',';
+            out << counters.satisfied;
+            if (!counters.satisfied) out << counters.undefPos << counters.undefNeg;
+            out << ',';
         }
         for (const char* name : {"a", "b", "na", "nb"}) {
             for (bool negative : {false, true}) {
