@@ -91,11 +91,22 @@ class MODEL_CHECKER {
     void foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids, bool found);
     // The same over all rules of checkRules_ for X = every candidate atom,
     // which it fills (kept_standing_pass.cpp): what the pass learns of a
-    // rule from the values alone is kept between checks and recomputed only
-    // for the rules with an atom whose value changed. Fills clauseRules_
-    // with entries whose body was checked.
+    // rule from the values alone, and the founded atoms, are kept between
+    // checks and recomputed only around the atoms whose value changed.
+    // Fills clauseRules_ with entries whose body was checked.
     void foundedPassOverAll(bool found);
-    void standRule(uint32_t id); // recomputes standing_[id] and the seeds
+    void standRule(uint32_t id); // recomputes standing_[id]
+    // Candidates of the positive body of a rule that are not founded.
+    uint32_t waitingBodyAtoms(uint32_t id) const;
+    // The rule founds its head atom: it founds one, and waits for nothing.
+    bool ruleFounds(uint32_t id) const;
+    // Founds `atom` through rule `source`, and all that follows from it.
+    void foundAtom(GROUND_ATOM atom, uint32_t source);
+    // `atom` leaves the founded atoms, with every atom founded through it;
+    // all of them are listed in unfounded_.
+    void unfoundAtom(GROUND_ATOM atom);
+    void foundAllAnew();   // the founded atoms from none
+    void refoundChanged(); // the founded atoms after the changes of changedRules_
     // After foundedPassOverAll, in a global check that asks for the check
     // clauses: forgets the kept clause of every rule with
     // an atom whose value or membership in X changed since the last call,
@@ -155,7 +166,6 @@ class MODEL_CHECKER {
     // whenever the rules are copied anew).
     struct RULE_STANDING {
         GROUND_ATOM head = NO_GROUND_ATOM; // its one true head atom, if it founds
-        uint32_t candidates = 0;           // positive body atoms that are candidates
         bool founds = false; // one true head atom, a candidate, and the body not false
         bool yields = false; // may yield a check clause (the body not false)
     };
@@ -164,12 +174,17 @@ class MODEL_CHECKER {
     // The rules whose standing yields, one bit each in rule order, so that
     // listing them costs a step per such rule rather than per rule.
     std::vector<uint64_t> yieldingRules_;
-    // The rules that found their head atom without waiting for any (founds,
-    // no candidate in the positive body), in any order, with each rule's
-    // place in seeds_ (NO_SEED when not there).
-    static constexpr uint32_t NO_SEED = UINT32_MAX;
-    std::vector<uint32_t> seeds_;
-    std::vector<uint32_t> seedPlace_;
+    // The founded atoms under lastValues_ while foundedKept_ (the last pass
+    // founded): per atom a mark and the rule that founded it (after all the
+    // candidates of its positive body); per rule the candidates of its
+    // positive body, once per occurrence, that are not founded. Every
+    // founded atom is a candidate, and every rule that founds an atom and
+    // waits for none has its atom founded.
+    std::vector<uint8_t> foundedAtom_;
+    std::vector<uint32_t> sourceRule_;
+    std::vector<uint32_t> waitingBody_;
+    std::vector<GROUND_ATOM> unfounded_; // atoms that left in this pass
+    bool foundedKept_ = false;
     // Per rule of checkRules_, what the global check learnt of its clause
     // under the kept models of version clausesModelsVersion_, for X as in
     // lastInX_ and the values as in lastValues_: UNKNOWN_CLAUSE, NO_CLAUSE
