@@ -41,14 +41,22 @@ void MODEL_CHECKER::standRule(uint32_t id) {
         if (bodyFalse) break;
         bodyFalse = isTrueOrMustBeTrue(values[atom]);
     }
+    // The count of a rule that founds nothing is never read, so it is only
+    // kept for those that found.
+    uint32_t waiting = 0;
+    const uint8_t* foundedAtom = foundedAtom_.data();
     for (GROUND_ATOM atom : rules.positiveBody(id)) {
         if (bodyFalse) break;
         bodyFalse = values[atom] == FALSE;
+        waiting += isCandidate(atom) && !foundedAtom[atom];
     }
     if (!bodyFalse) {
         standing.yields = !rules.bodyMeetsHead(id);
         standing.founds = !severalTrueHeads;
-        if (standing.founds) standing.head = trueHead;
+        if (standing.founds) {
+            standing.head = trueHead;
+            waitingBody_[id] = waiting;
+        }
     }
     // Most recomputations leave it as it was, so the bit is only flipped.
     if (standing.yields != standing_[id].yields)
@@ -118,8 +126,9 @@ bool MODEL_CHECKER::ruleFounds(uint32_t id) const {
 void MODEL_CHECKER::foundAllAnew() {
     const CHECK_RULES& rules = checkRules_;
     std::fill(foundedAtom_.begin(), foundedAtom_.end(), 0);
-    for (uint32_t id = 0; id < rules.size(); ++id)
-        waitingBody_[id] = waitingBodyAtoms(id);
+    for (uint32_t id = 0; id < rules.size(); ++id) {
+        if (standing_[id].founds) waitingBody_[id] = waitingBodyAtoms(id);
+    }
     founded_.clear();
     for (uint32_t id = 0; id < rules.size(); ++id) {
         if (ruleFounds(id) && !foundedAtom_[standing_[id].head]) foundAtom(standing_[id].head, id);
@@ -130,24 +139,24 @@ void MODEL_CHECKER::refoundChanged() {
     const CHECK_RULES& rules = checkRules_;
     founded_.clear();
     unfounded_.clear();
-    // The counts of the changed rules see the founded atoms of the last
-    // check, less those that left the candidates (which no count includes).
-    for (uint32_t id : changedRules_)
-        waitingBody_[id] = waitingBodyAtoms(id);
-    // An atom founded by a changed rule that no longer founds it leaves the
-    // founded atoms, and with it every atom whose founding rule needed it.
+    // The changed rules were stood anew, with counts that see the founded
+    // atoms of the last check less those that left the candidates (which no
+    // count includes). An atom founded by a changed rule that no longer
+    // founds it leaves the founded atoms, and with it every atom whose
+    // founding rule needed it. Every rule that founds an atom not founded
+    // now is a changed rule or has an atom that left as its head: before
+    // the changes, all rules that founded had their head atom founded. An
+    // atom founded here that leaves again through a later changed rule is
+    // listed in unfounded_ and tried once more below.
     for (uint32_t id : changedRules_) {
+        const bool founds = ruleFounds(id);
+        const GROUND_ATOM head = standing_[id].head;
         for (GROUND_ATOM atom : rules.head(id)) {
             if (!foundedAtom_[atom] || sourceRule_[atom] != id) continue;
-            if (ruleFounds(id) && standing_[id].head == atom) continue;
+            if (founds && head == atom) continue;
             unfoundAtom(atom);
         }
-    }
-    // Every rule that founds an atom not founded now is a changed rule or
-    // has an atom that just left as its head: before the changes, all
-    // rules that founded had their head atom founded.
-    for (uint32_t id : changedRules_) {
-        if (ruleFounds(id) && !foundedAtom_[standing_[id].head]) foundAtom(standing_[id].head, id);
+        if (founds && !foundedAtom_[head]) foundAtom(head, id);
     }
     for (size_t i = 0; i < unfounded_.size(); ++i) {
         const GROUND_ATOM atom = unfounded_[i];
@@ -171,11 +180,11 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         yieldingRules_.assign((rules.size() + size_t{63}) / 64, 0);
         changedRound_.assign(rules.size(), 0);
         round_ = 0;
-        for (uint32_t id = 0; id < rules.size(); ++id)
-            standRule(id);
         foundedAtom_.assign(atomCount, 0);
         sourceRule_.assign(atomCount, 0);
         waitingBody_.assign(rules.size(), 0);
+        for (uint32_t id = 0; id < rules.size(); ++id)
+            standRule(id);
         foundedKept_ = false;
         fillX();
         standingRenewed_ = true;

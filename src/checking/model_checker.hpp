@@ -95,7 +95,9 @@ class MODEL_CHECKER {
     // checks and recomputed only around the atoms whose value changed.
     // Fills clauseRules_ with entries whose body was checked.
     void foundedPassOverAll(bool found);
-    void standRule(uint32_t id); // recomputes standing_[id]
+    // Recomputes standing_[id] and, when the rule founds, its count of
+    // positive body candidates not founded.
+    void standRule(uint32_t id);
     // Candidates of the positive body of a rule that are not founded.
     uint32_t waitingBodyAtoms(uint32_t id) const;
     // The rule founds its head atom: it founds one, and waits for nothing.
@@ -176,8 +178,9 @@ class MODEL_CHECKER {
     std::vector<uint64_t> yieldingRules_;
     // The founded atoms under lastValues_ while foundedKept_ (the last pass
     // founded): per atom a mark and the rule that founded it (after all the
-    // candidates of its positive body); per rule the candidates of its
-    // positive body, once per occurrence, that are not founded. Every
+    // candidates of its positive body); per rule whose standing founds, the
+    // candidates of its positive body, once per occurrence, that are not
+    // founded (other rules' counts are never read). Every
     // founded atom is a candidate, and every rule that founds an atom and
     // waits for none has its atom founded.
     std::vector<uint8_t> foundedAtom_;
