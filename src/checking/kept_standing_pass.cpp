@@ -280,10 +280,14 @@ void MODEL_CHECKER::forgetChangedClauses() {
         clauseBits_.resize(rules.size());
         lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));
         clausesModelsVersion_ = version;
+        modelMisses_.fill(0);
+        knownClauses_ = 0;
+        forgotten_.clear();
+        allForgotten_ = true;
         return;
     }
     for (uint32_t id : changedRules_)
-        clauseKnown_[id] = UNKNOWN_CLAUSE;
+        forgetClause(id);
     // Eight marks at a time: X changes in few atoms between checks.
     const uint8_t* inX = inX_.data();
     uint8_t* lastInX = lastInX_.data();
@@ -300,9 +304,27 @@ void MODEL_CHECKER::forgetChangedClauses() {
             if (inX[atom] == lastInX[atom]) continue;
             lastInX[atom] = inX[atom];
             for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom)))
-                clauseKnown_[id] = UNKNOWN_CLAUSE;
+                forgetClause(id);
         }
     }
+}
+
+void MODEL_CHECKER::forgetClause(uint32_t id) {
+    if (clauseKnown_[id] == KNOWN_CLAUSE) {
+        for (uint32_t misses = ~clauseBits_[id]; misses != 0; misses &= misses - 1)
+            --modelMisses_[std::countr_zero(misses)];
+        --knownClauses_;
+    }
+    clauseKnown_[id] = UNKNOWN_CLAUSE;
+    forgotten_.push_back(id);
+}
+
+void MODEL_CHECKER::knowClause(uint32_t id, uint32_t satisfied) {
+    clauseKnown_[id] = KNOWN_CLAUSE;
+    clauseBits_[id] = satisfied;
+    for (uint32_t misses = ~satisfied; misses != 0; misses &= misses - 1)
+        ++modelMisses_[std::countr_zero(misses)];
+    ++knownClauses_;
 }
 
 } // namespace qor

@@ -13,6 +13,7 @@
 #include "checking/truth_value.hpp"
 #include "grounding/ground_program.hpp"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -120,6 +121,12 @@ class MODEL_CHECKER {
     // `keptClauses`: the rules are checkRules_ after foundedPassOverAll and
     // forgetChangedClauses, so the clauses kept from earlier checks apply.
     bool unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses = false);
+    // The same with kept clauses when only the forgotten rules need a look;
+    // `models` are the kept models the covering clause holds in.
+    bool unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models);
+    // Builds the check clauses of the rules in clauseRules_ and runs the
+    // satisfiability test on them; true when satisfiable.
+    bool satisfiableClauses(const CHECK_RULES& rules);
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
@@ -196,6 +203,17 @@ class MODEL_CHECKER {
     enum : uint8_t { UNKNOWN_CLAUSE, NO_CLAUSE, KNOWN_CLAUSE };
     std::vector<uint8_t> clauseKnown_;
     std::vector<uint32_t> clauseBits_;
+    // Over the rules whose clause is known: per kept model, how many of
+    // their clauses fail in it, and how many there are. A known clause's
+    // rule yields: a rule whose standing changes is forgotten.
+    std::array<uint32_t, 32> modelMisses_{};
+    uint32_t knownClauses_ = 0;
+    // The rules forgotten since the last global check that asked for the
+    // clauses (with repeats), unless all were (allForgotten_).
+    std::vector<uint32_t> forgotten_;
+    bool allForgotten_ = true;
+    void forgetClause(uint32_t id);
+    void knowClause(uint32_t id, uint32_t satisfied);
     std::vector<uint8_t> lastInX_;
     uint64_t clausesModelsVersion_ = 0;
     bool standingRenewed_ = false; // the last foundedPassOverAll stood every rule anew
