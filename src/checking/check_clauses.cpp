@@ -33,6 +33,7 @@ bool MODEL_CHECKER::bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const {
 
 bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
+    listX();
     // Most tests are settled by a model the engine kept from an earlier
     // test; trying the kept models on the rules first spares building the
     // clauses for those. The same sweep drops the entries that yield no

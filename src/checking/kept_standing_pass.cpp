@@ -195,16 +195,16 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
             round_ = 1;
         }
         changedRules_.clear();
-        // X is filled in the same sweep; few values change between checks.
-        // An atom that leaves the candidates leaves the founded atoms too.
-        xAtoms_.resize(atomCount);
-        GROUND_ATOM* xAtoms = xAtoms_.data();
+        // X is marked in the same sweep, but listed only when asked for
+        // (listX); few values change between checks. An atom that leaves
+        // the candidates leaves the founded atoms too.
+        xAtoms_.clear();
+        xUnlisted_ = true;
         uint8_t* inX = inX_.data();
         uint8_t* foundedAtom = foundedAtom_.data();
         TruthValue* lastValues = lastValues_.data();
         const uint8_t* aggregate = aggregateAtom_.data();
         const bool kept = found && foundedKept_;
-        uint32_t count = 0;
         uint32_t inCount = 0;
         for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
             const TruthValue value = values[atom];
@@ -213,8 +213,6 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
             const bool in = candidate && !(kept && foundedAtom[atom]);
             inX[atom] = in;
             inCount += in;
-            xAtoms[count] = atom;
-            count += candidate;
             if (value == lastValues[atom]) continue;
             lastValues[atom] = value;
             for (uint32_t id : rules.allOccurrences(atom)) {
@@ -223,7 +221,6 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
                 changedRules_.push_back(id);
             }
         }
-        xAtoms_.resize(count);
         xCount_ = inCount;
         for (uint32_t id : changedRules_)
             standRule(id);

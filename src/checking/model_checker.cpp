@@ -93,6 +93,10 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
 }
 
 void MODEL_CHECKER::clearX() {
+    if (xUnlisted_) {
+        std::fill(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(values_.size()), 0);
+        xUnlisted_ = false;
+    }
     for (GROUND_ATOM atom : xAtoms_)
         inX_[atom] = 0;
     xAtoms_.clear();
@@ -108,6 +112,15 @@ bool MODEL_CHECKER::runSatisfiabilityTest() {
     statistics_.worstInnerCheckSeconds =
         std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));
     return satisfiable;
+}
+
+void MODEL_CHECKER::listX() {
+    if (!xUnlisted_) return;
+    xAtoms_.clear();
+    for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
+        if (inX_[atom]) xAtoms_.push_back(atom);
+    }
+    xUnlisted_ = false;
 }
 
 } // namespace qor

@@ -81,6 +81,8 @@ class MODEL_CHECKER {
         return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
     }
     void clearX();
+    // Lists X in xAtoms_ when the marks were set without it (xUnlisted_).
+    void listX();
     // X := every candidate atom, from an empty X (kept_standing_pass.cpp).
     void fillX();
 
@@ -155,6 +157,9 @@ class MODEL_CHECKER {
     // Work arrays, kept between checks; inX_ is all zero between checks.
     std::vector<uint8_t> inX_;
     std::vector<GROUND_ATOM> xAtoms_;
+    // The marks of X were set over all atoms without listing them, so
+    // xAtoms_ is empty; clearX clears all marks and listX lists them.
+    bool xUnlisted_ = false;
     uint32_t xCount_ = 0;
     std::vector<uint32_t> clauseRules_; // filled by foundedPass
     // Entry bit of clauseRules_: the pass left the rule's body unchecked.
