@@ -116,10 +116,17 @@ bool MODEL_CHECKER::runSatisfiabilityTest() {
 
 void MODEL_CHECKER::listX() {
     if (!xUnlisted_) return;
-    xAtoms_.clear();
-    for (GROUND_ATOM atom = 0; atom < values_.size(); ++atom) {
-        if (inX_[atom]) xAtoms_.push_back(atom);
+    // Written through a pointer and without a branch per atom.
+    const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
+    xAtoms_.resize(atomCount);
+    GROUND_ATOM* list = xAtoms_.data();
+    const uint8_t* inX = inX_.data();
+    size_t count = 0;
+    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+        list[count] = atom;
+        count += inX[atom];
     }
+    xAtoms_.resize(count);
     xUnlisted_ = false;
 }
 
