@@ -33,6 +33,7 @@ bool MODEL_CHECKER::bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const {
 
 bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
+    listX();
     // Most tests are settled by a model the engine kept from an earlier
     // test; trying the kept models on the rules first spares building the
     // clauses for those. The same sweep drops the entries that yield no
@@ -45,6 +46,11 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     uint32_t models = 0;
     for (GROUND_ATOM atom : xAtoms_) {
         if (covers(atom)) models |= bits[atom];
+    }
+    if (keptClauses) {
+        if (!allForgotten_) return unfoundedSetExistsKept(rules, models);
+        allForgotten_ = false;
+        forgotten_.clear();
     }
     size_t yielding = 0;
     // Local pointers: the entries written back could otherwise alias the
@@ -86,16 +92,57 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
             if (inX_[atom]) satisfied |= bits[atom];
         }
         models &= satisfied;
-        if (keptClauses) {
-            clauseKnown_[id] = KNOWN_CLAUSE;
-            clauseBits_[id] = satisfied;
-        }
+        if (keptClauses) knowClause(id, satisfied);
     }
     clauseRules_.resize(yielding);
     // Without any rule clause nothing supports X: X itself is unfounded.
     if (yielding == 0) return true;
     if (models != 0) return true;
+    return satisfiableClauses(rules);
+}
 
+bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models) {
+    // Only the rules forgotten since the last check may have changed.
+    const uint32_t* bits = satEngine_.keptModelBits().data();
+    for (uint32_t id : forgotten_) {
+        if (!standing_[id].yields || clauseKnown_[id] != UNKNOWN_CLAUSE) continue;
+        uint32_t satisfied = 0;
+        bool holds = false;
+        for (GROUND_ATOM atom : rules.head(id)) {
+            if (!isTrueOrMustBeTrue(values_[atom])) continue;
+            if (!inX_[atom]) {
+                holds = true;
+                break;
+            }
+            satisfied |= ~bits[atom];
+        }
+        if (holds) {
+            clauseKnown_[id] = NO_CLAUSE;
+            continue;
+        }
+        for (GROUND_ATOM atom : rules.positiveBody(id)) {
+            if (inX_[atom]) satisfied |= bits[atom];
+        }
+        knowClause(id, satisfied);
+    }
+    forgotten_.clear();
+    if (knownClauses_ == 0) return true;
+    for (uint32_t model = 0; model < modelMisses_.size(); ++model) {
+        if (modelMisses_[model] != 0) models &= ~(uint32_t{1} << model);
+    }
+    if (models != 0) return true;
+    size_t yielding = 0;
+    for (uint32_t id : clauseRules_) {
+        if (clauseKnown_[id] == KNOWN_CLAUSE) clauseRules_[yielding++] = id;
+    }
+    clauseRules_.resize(yielding);
+    return satisfiableClauses(rules);
+}
+
+bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules) {
+    const auto covers = [this](GROUND_ATOM atom) {
+        return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
+    };
     ruleClauses_.clear();
     constraintClauses_.clear();
     for (GROUND_ATOM atom : xAtoms_) {

@@ -1,12 +1,15 @@
-// The founded pass over all rules, with what it learns of each rule kept
-// between checks. Whether a rule can found an atom or yield a check clause,
-// its one true head atom, and how many of its positive body atoms start in X
-// depend on the values of its own atoms only, as X starts as every candidate
-// atom. Consecutive checks of the search differ in the values of a few atoms,
-// so only the rules containing those are looked at again; the fixpoint then
-// starts from the rules that found their atom at once and counts down the
-// others through the positive body occurrences of the atoms founded. The
-// fixpoint is unique, so the order of the seeds does not matter.
+// The founded pass over all rules, with what it learns kept between checks.
+// Whether a rule can found an atom or yield a check clause, and its one true
+// head atom, depend on the values of its own atoms only, as X starts as every
+// candidate atom. Consecutive checks of the search differ in the values of a
+// few atoms, so only the rules containing those are looked at again. The
+// founded atoms are kept too, each with the rule that founded it once all
+// the candidates of its positive body were founded, and a count per rule of
+// the candidates of its positive body not founded. After a change, an atom
+// whose founding rule no longer founds it leaves, with every atom founded
+// through it; then the changed rules and the rules of the atoms that left
+// found what they can, which reaches the same (unique) fixpoint as a pass
+// from scratch.
 #include "checking/model_checker.hpp"
 
 #include <algorithm>
@@ -38,32 +41,132 @@ void MODEL_CHECKER::standRule(uint32_t id) {
         if (bodyFalse) break;
         bodyFalse = isTrueOrMustBeTrue(values[atom]);
     }
+    // The count of a rule that founds nothing is never read, so it is only
+    // kept for those that found.
+    uint32_t waiting = 0;
+    const uint8_t* foundedAtom = foundedAtom_.data();
     for (GROUND_ATOM atom : rules.positiveBody(id)) {
         if (bodyFalse) break;
         bodyFalse = values[atom] == FALSE;
-        standing.candidates += isCandidate(atom);
+        waiting += isCandidate(atom) && !foundedAtom[atom];
     }
     if (!bodyFalse) {
         standing.yields = !rules.bodyMeetsHead(id);
         standing.founds = !severalTrueHeads;
-        if (standing.founds) standing.head = trueHead;
+        if (standing.founds) {
+            standing.head = trueHead;
+            waitingBody_[id] = waiting;
+        }
     }
     // Most recomputations leave it as it was, so the bit is only flipped.
     if (standing.yields != standing_[id].yields)
         yieldingRules_[id / 64] ^= uint64_t{1} << (id % 64);
     standing_[id] = standing;
+}
 
-    const bool seed = standing.founds && standing.candidates == 0;
-    if (seed == (seedPlace_[id] != NO_SEED)) return;
-    if (seed) {
-        seedPlace_[id] = static_cast<uint32_t>(seeds_.size());
-        seeds_.push_back(id);
-    } else {
-        const uint32_t last = seeds_.back();
-        seeds_[seedPlace_[id]] = last;
-        seedPlace_[last] = seedPlace_[id];
-        seeds_.pop_back();
-        seedPlace_[id] = NO_SEED;
+uint32_t MODEL_CHECKER::waitingBodyAtoms(uint32_t id) const {
+    uint32_t waiting = 0;
+    for (GROUND_ATOM atom : checkRules_.positiveBody(id))
+        waiting += isCandidate(atom) && !foundedAtom_[atom];
+    return waiting;
+}
+
+void MODEL_CHECKER::foundAtom(GROUND_ATOM atom, uint32_t source) {
+    const CHECK_RULES& rules = checkRules_;
+    foundedAtom_[atom] = 1;
+    sourceRule_[atom] = source;
+    inX_[atom] = 0;
+    --xCount_;
+    founded_.push_back(atom);
+    while (!founded_.empty()) {
+        const GROUND_ATOM next = founded_.back();
+        founded_.pop_back();
+        for (uint32_t id : rules.positiveOccurrences(next)) {
+            const RULE_STANDING& standing = standing_[id];
+            if (--waitingBody_[id] > 0 || !standing.founds || foundedAtom_[standing.head]) continue;
+            foundedAtom_[standing.head] = 1;
+            sourceRule_[standing.head] = id;
+            inX_[standing.head] = 0;
+            --xCount_;
+            founded_.push_back(standing.head);
+        }
+    }
+}
+
+void MODEL_CHECKER::unfoundAtom(GROUND_ATOM atom) {
+    const CHECK_RULES& rules = checkRules_;
+    founded_.push_back(atom);
+    foundedAtom_[atom] = 0;
+    inX_[atom] = 1;
+    ++xCount_;
+    unfounded_.push_back(atom);
+    while (!founded_.empty()) {
+        const GROUND_ATOM next = founded_.back();
+        founded_.pop_back();
+        for (uint32_t id : rules.positiveOccurrences(next)) {
+            ++waitingBody_[id];
+            const RULE_STANDING& standing = standing_[id];
+            if (!standing.founds || !foundedAtom_[standing.head] ||
+                sourceRule_[standing.head] != id)
+                continue;
+            foundedAtom_[standing.head] = 0;
+            inX_[standing.head] = 1;
+            ++xCount_;
+            unfounded_.push_back(standing.head);
+            founded_.push_back(standing.head);
+        }
+    }
+}
+
+bool MODEL_CHECKER::ruleFounds(uint32_t id) const {
+    const RULE_STANDING& standing = standing_[id];
+    return standing.founds && waitingBody_[id] == 0;
+}
+
+void MODEL_CHECKER::foundAllAnew() {
+    const CHECK_RULES& rules = checkRules_;
+    std::fill(foundedAtom_.begin(), foundedAtom_.end(), 0);
+    for (uint32_t id = 0; id < rules.size(); ++id) {
+        if (standing_[id].founds) waitingBody_[id] = waitingBodyAtoms(id);
+    }
+    founded_.clear();
+    for (uint32_t id = 0; id < rules.size(); ++id) {
+        if (ruleFounds(id) && !foundedAtom_[standing_[id].head]) foundAtom(standing_[id].head, id);
+    }
+}
+
+void MODEL_CHECKER::refoundChanged() {
+    const CHECK_RULES& rules = checkRules_;
+    founded_.clear();
+    unfounded_.clear();
+    // The changed rules were stood anew, with counts that see the founded
+    // atoms of the last check less those that left the candidates (which no
+    // count includes). An atom founded by a changed rule that no longer
+    // founds it leaves the founded atoms, and with it every atom whose
+    // founding rule needed it. Every rule that founds an atom not founded
+    // now is a changed rule or has an atom that left as its head: before
+    // the changes, all rules that founded had their head atom founded. An
+    // atom founded here that leaves again through a later changed rule is
+    // listed in unfounded_ and tried once more below.
+    for (uint32_t id : changedRules_) {
+        const bool founds = ruleFounds(id);
+        const GROUND_ATOM head = standing_[id].head;
+        for (GROUND_ATOM atom : rules.head(id)) {
+            if (!foundedAtom_[atom] || sourceRule_[atom] != id) continue;
+            if (founds && head == atom) continue;
+            unfoundAtom(atom);
+        }
+        if (founds && !foundedAtom_[head]) foundAtom(head, id);
+    }
+    for (size_t i = 0; i < unfounded_.size(); ++i) {
+        const GROUND_ATOM atom = unfounded_[i];
+        if (foundedAtom_[atom]) continue;
+        for (uint32_t id : rules.allOccurrences(atom)) {
+            if (ruleFounds(id) && standing_[id].head == atom) {
+                foundAtom(atom, id);
+                break;
+            }
+        }
     }
 }
 
@@ -75,12 +178,14 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         lastValues_.assign(values_.begin(), values_.end());
         standing_.assign(rules.size(), RULE_STANDING{});
         yieldingRules_.assign((rules.size() + size_t{63}) / 64, 0);
-        seedPlace_.assign(rules.size(), NO_SEED);
-        seeds_.clear();
         changedRound_.assign(rules.size(), 0);
         round_ = 0;
+        foundedAtom_.assign(atomCount, 0);
+        sourceRule_.assign(atomCount, 0);
+        waitingBody_.assign(rules.size(), 0);
         for (uint32_t id = 0; id < rules.size(); ++id)
             standRule(id);
+        foundedKept_ = false;
         fillX();
         standingRenewed_ = true;
     } else {
@@ -90,19 +195,24 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
             round_ = 1;
         }
         changedRules_.clear();
-        // X is filled in the same sweep; few values change between checks.
-        xAtoms_.resize(atomCount);
-        GROUND_ATOM* xAtoms = xAtoms_.data();
+        // X is marked in the same sweep, but listed only when asked for
+        // (listX); few values change between checks. An atom that leaves
+        // the candidates leaves the founded atoms too.
+        xAtoms_.clear();
+        xUnlisted_ = true;
         uint8_t* inX = inX_.data();
+        uint8_t* foundedAtom = foundedAtom_.data();
         TruthValue* lastValues = lastValues_.data();
         const uint8_t* aggregate = aggregateAtom_.data();
-        uint32_t count = 0;
+        const bool kept = found && foundedKept_;
+        uint32_t inCount = 0;
         for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
             const TruthValue value = values[atom];
             const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
-            inX[atom] = candidate;
-            xAtoms[count] = atom;
-            count += candidate;
+            foundedAtom[atom] &= static_cast<uint8_t>(candidate);
+            const bool in = candidate && !(kept && foundedAtom[atom]);
+            inX[atom] = in;
+            inCount += in;
             if (value == lastValues[atom]) continue;
             lastValues[atom] = value;
             for (uint32_t id : rules.allOccurrences(atom)) {
@@ -111,40 +221,20 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
                 changedRules_.push_back(id);
             }
         }
-        xAtoms_.resize(count);
-        xCount_ = count;
+        xCount_ = inCount;
         for (uint32_t id : changedRules_)
             standRule(id);
     }
 
     if (found) {
-        startWaitingPass(rules.size());
-        founded_.clear();
-        // A rule's count starts at its candidates when the first of them
-        // leaves X in this pass.
-        for (uint32_t seed : seeds_) {
-            const GROUND_ATOM head = standing_[seed].head;
-            if (!inX_[head]) continue;
-            inX_[head] = 0;
-            --xCount_;
-            founded_.push_back(head);
-            while (!founded_.empty()) {
-                const GROUND_ATOM next = founded_.back();
-                founded_.pop_back();
-                for (uint32_t id : rules.positiveOccurrences(next)) {
-                    const RULE_STANDING& standing = standing_[id];
-                    if (!standing.founds) continue;
-                    if (waitingStamp_[id] != stamp_) {
-                        waitingStamp_[id] = stamp_;
-                        waitingCount_[id] = standing.candidates;
-                    }
-                    if (--waitingCount_[id] > 0 || !inX_[standing.head]) continue;
-                    inX_[standing.head] = 0;
-                    --xCount_;
-                    founded_.push_back(standing.head);
-                }
-            }
+        if (foundedKept_) {
+            refoundChanged();
+        } else {
+            foundAllAnew();
+            foundedKept_ = true;
         }
+    } else {
+        foundedKept_ = false;
     }
 
     clauseRules_.clear();
@@ -187,10 +277,14 @@ void MODEL_CHECKER::forgetChangedClauses() {
         clauseBits_.resize(rules.size());
         lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));
         clausesModelsVersion_ = version;
+        modelMisses_.fill(0);
+        knownClauses_ = 0;
+        forgotten_.clear();
+        allForgotten_ = true;
         return;
     }
     for (uint32_t id : changedRules_)
-        clauseKnown_[id] = UNKNOWN_CLAUSE;
+        forgetClause(id);
     // Eight marks at a time: X changes in few atoms between checks.
     const uint8_t* inX = inX_.data();
     uint8_t* lastInX = lastInX_.data();
@@ -207,9 +301,27 @@ void MODEL_CHECKER::forgetChangedClauses() {
             if (inX[atom] == lastInX[atom]) continue;
             lastInX[atom] = inX[atom];
             for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom)))
-                clauseKnown_[id] = UNKNOWN_CLAUSE;
+                forgetClause(id);
         }
     }
+}
+
+void MODEL_CHECKER::forgetClause(uint32_t id) {
+    if (clauseKnown_[id] == KNOWN_CLAUSE) {
+        for (uint32_t misses = ~clauseBits_[id]; misses != 0; misses &= misses - 1)
+            --modelMisses_[std::countr_zero(misses)];
+        --knownClauses_;
+    }
+    clauseKnown_[id] = UNKNOWN_CLAUSE;
+    forgotten_.push_back(id);
+}
+
+void MODEL_CHECKER::knowClause(uint32_t id, uint32_t satisfied) {
+    clauseKnown_[id] = KNOWN_CLAUSE;
+    clauseBits_[id] = satisfied;
+    for (uint32_t misses = ~satisfied; misses != 0; misses &= misses - 1)
+        ++modelMisses_[std::countr_zero(misses)];
+    ++knownClauses_;
 }
 
 } // namespace qor

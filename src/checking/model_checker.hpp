@@ -13,6 +13,7 @@
 #include "checking/truth_value.hpp"
 #include "grounding/ground_program.hpp"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -80,6 +81,8 @@ class MODEL_CHECKER {
         return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
     }
     void clearX();
+    // Lists X in xAtoms_ when the marks were set without it (xUnlisted_).
+    void listX();
     // X := every candidate atom, from an empty X (kept_standing_pass.cpp).
     void fillX();
 
@@ -91,11 +94,24 @@ class MODEL_CHECKER {
     void foundedPass(const CHECK_RULES& rules, std::span<const uint32_t> ids, bool found);
     // The same over all rules of checkRules_ for X = every candidate atom,
     // which it fills (kept_standing_pass.cpp): what the pass learns of a
-    // rule from the values alone is kept between checks and recomputed only
-    // for the rules with an atom whose value changed. Fills clauseRules_
-    // with entries whose body was checked.
+    // rule from the values alone, and the founded atoms, are kept between
+    // checks and recomputed only around the atoms whose value changed.
+    // Fills clauseRules_ with entries whose body was checked.
     void foundedPassOverAll(bool found);
-    void standRule(uint32_t id); // recomputes standing_[id] and the seeds
+    // Recomputes standing_[id] and, when the rule founds, its count of
+    // positive body candidates not founded.
+    void standRule(uint32_t id);
+    // Candidates of the positive body of a rule that are not founded.
+    uint32_t waitingBodyAtoms(uint32_t id) const;
+    // The rule founds its head atom: it founds one, and waits for nothing.
+    bool ruleFounds(uint32_t id) const;
+    // Founds `atom` through rule `source`, and all that follows from it.
+    void foundAtom(GROUND_ATOM atom, uint32_t source);
+    // `atom` leaves the founded atoms, with every atom founded through it;
+    // all of them are listed in unfounded_.
+    void unfoundAtom(GROUND_ATOM atom);
+    void foundAllAnew();   // the founded atoms from none
+    void refoundChanged(); // the founded atoms after the changes of changedRules_
     // After foundedPassOverAll, in a global check that asks for the check
     // clauses: forgets the kept clause of every rule with
     // an atom whose value or membership in X changed since the last call,
@@ -107,6 +123,12 @@ class MODEL_CHECKER {
     // `keptClauses`: the rules are checkRules_ after foundedPassOverAll and
     // forgetChangedClauses, so the clauses kept from earlier checks apply.
     bool unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses = false);
+    // The same with kept clauses when only the forgotten rules need a look;
+    // `models` are the kept models the covering clause holds in.
+    bool unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models);
+    // Builds the check clauses of the rules in clauseRules_ and runs the
+    // satisfiability test on them; true when satisfiable.
+    bool satisfiableClauses(const CHECK_RULES& rules);
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
@@ -135,6 +157,9 @@ class MODEL_CHECKER {
     // Work arrays, kept between checks; inX_ is all zero between checks.
     std::vector<uint8_t> inX_;
     std::vector<GROUND_ATOM> xAtoms_;
+    // The marks of X were set over all atoms without listing them, so
+    // xAtoms_ is empty; clearX clears all marks and listX lists them.
+    bool xUnlisted_ = false;
     uint32_t xCount_ = 0;
     std::vector<uint32_t> clauseRules_; // filled by foundedPass
     // Entry bit of clauseRules_: the pass left the rule's body unchecked.
@@ -155,7 +180,6 @@ class MODEL_CHECKER {
     // whenever the rules are copied anew).
     struct RULE_STANDING {
         GROUND_ATOM head = NO_GROUND_ATOM; // its one true head atom, if it founds
-        uint32_t candidates = 0;           // positive body atoms that are candidates
         bool founds = false; // one true head atom, a candidate, and the body not false
         bool yields = false; // may yield a check clause (the body not false)
     };
@@ -164,12 +188,18 @@ class MODEL_CHECKER {
     // The rules whose standing yields, one bit each in rule order, so that
     // listing them costs a step per such rule rather than per rule.
     std::vector<uint64_t> yieldingRules_;
-    // The rules that found their head atom without waiting for any (founds,
-    // no candidate in the positive body), in any order, with each rule's
-    // place in seeds_ (NO_SEED when not there).
-    static constexpr uint32_t NO_SEED = UINT32_MAX;
-    std::vector<uint32_t> seeds_;
-    std::vector<uint32_t> seedPlace_;
+    // The founded atoms under lastValues_ while foundedKept_ (the last pass
+    // founded): per atom a mark and the rule that founded it (after all the
+    // candidates of its positive body); per rule whose standing founds, the
+    // candidates of its positive body, once per occurrence, that are not
+    // founded (other rules' counts are never read). Every
+    // founded atom is a candidate, and every rule that founds an atom and
+    // waits for none has its atom founded.
+    std::vector<uint8_t> foundedAtom_;
+    std::vector<uint32_t> sourceRule_;
+    std::vector<uint32_t> waitingBody_;
+    std::vector<GROUND_ATOM> unfounded_; // atoms that left in this pass
+    bool foundedKept_ = false;
     // Per rule of checkRules_, what the global check learnt of its clause
     // under the kept models of version clausesModelsVersion_, for X as in
     // lastInX_ and the values as in lastValues_: UNKNOWN_CLAUSE, NO_CLAUSE
@@ -178,6 +208,17 @@ class MODEL_CHECKER {
     enum : uint8_t { UNKNOWN_CLAUSE, NO_CLAUSE, KNOWN_CLAUSE };
     std::vector<uint8_t> clauseKnown_;
     std::vector<uint32_t> clauseBits_;
+    // Over the rules whose clause is known: per kept model, how many of
+    // their clauses fail in it, and how many there are. A known clause's
+    // rule yields: a rule whose standing changes is forgotten.
+    std::array<uint32_t, 32> modelMisses_{};
+    uint32_t knownClauses_ = 0;
+    // The rules forgotten since the last global check that asked for the
+    // clauses (with repeats), unless all were (allForgotten_).
+    std::vector<uint32_t> forgotten_;
+    bool allForgotten_ = true;
+    void forgetClause(uint32_t id);
+    void knowClause(uint32_t id, uint32_t satisfied);
     std::vector<uint8_t> lastInX_;
     uint64_t clausesModelsVersion_ = 0;
     bool standingRenewed_ = false; // the last foundedPassOverAll stood every rule anew

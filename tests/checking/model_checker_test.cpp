@@ -495,6 +495,29 @@ TEST_F(ModelCheckerTest, ChangesInACheckWithoutClausesCount) {
     }
 }
 
+// The founded atoms are kept from one check to the next. When the rule that
+// founded an atom stops founding it, the atom leaves, and so does every atom
+// founded through it, even where two of them (c and d) would still support
+// each other; another rule may found them again at once (c :- e).
+TEST_F(ModelCheckerTest, KeptFoundedAtomsFollowTheirFoundingRules) {
+    addRules("a v x. b :- a. c :- b. c :- d. d :- c. c :- e. e v y.");
+    const struct {
+        const char* step;
+        bool passes;
+    } steps[] = {
+        {"a* b* c* d*", true}, {"c* d*", false},         {"a* b* c* d*", true},
+        {"b* c* d*", false},   {"c* d* e*", true},       {"c* d* e* y*", false},
+        {"?a b* c* d*", true}, {"a* b* c* d*", true},    {"a* b* c* d* e*", true},
+        {"a* c* d* e*", true}, {"a* b* c* d* e*", true},
+    };
+    for (int method : METHODS) {
+        MODEL_CHECKER checker(method);
+        for (const auto& step : steps)
+            EXPECT_EQ(check(checker, candidate(step.step)), step.passes)
+                << step.step << ", method " << method;
+    }
+}
+
 TEST(ForwardPartialCheck, RunsOneThirdOfTheWayToTheLastCandidate) {
     struct Case {
         uint32_t level, lastPassed, lastCandidate;
