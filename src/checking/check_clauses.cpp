@@ -31,6 +31,19 @@ bool MODEL_CHECKER::bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const {
     return false;
 }
 
+// Whether a true or must-be-true head atom of the rule lies outside X, so
+// that the rule gives no clause; otherwise `satisfied` gains the kept models
+// (bits per atom) in which a true head atom in X is false.
+inline bool MODEL_CHECKER::headHolds(const CHECK_RULES& rules, uint32_t id, const uint32_t* bits,
+                                     uint32_t& satisfied) const {
+    for (GROUND_ATOM atom : rules.head(id)) {
+        if (!isTrueOrMustBeTrue(values_[atom])) continue;
+        if (!inX_[atom]) return true;
+        satisfied |= ~bits[atom];
+    }
+    return false;
+}
+
 bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
     listX();
@@ -70,15 +83,7 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
             continue;
         }
         uint32_t satisfied = 0;
-        bool holds = false;
-        for (GROUND_ATOM atom : rules.head(id)) {
-            if (!isTrueOrMustBeTrue(values_[atom])) continue;
-            if (!inX_[atom]) {
-                holds = true;
-                break;
-            }
-            satisfied |= ~bits[atom];
-        }
+        const bool holds = headHolds(rules, id, bits, satisfied);
         if (holds || ((entry & BODY_UNCHECKED) && bodyIsFalse(rules, id))) {
             if (keptClauses) clauseKnown_[id] = NO_CLAUSE;
             continue;
@@ -107,15 +112,7 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t mo
     for (uint32_t id : forgotten_) {
         if (!standing_[id].yields || clauseKnown_[id] != UNKNOWN_CLAUSE) continue;
         uint32_t satisfied = 0;
-        bool holds = false;
-        for (GROUND_ATOM atom : rules.head(id)) {
-            if (!isTrueOrMustBeTrue(values_[atom])) continue;
-            if (!inX_[atom]) {
-                holds = true;
-                break;
-            }
-            satisfied |= ~bits[atom];
-        }
+        const bool holds = headHolds(rules, id, bits, satisfied);
         if (holds) {
             clauseKnown_[id] = NO_CLAUSE;
             continue;

@@ -133,6 +133,8 @@ class MODEL_CHECKER {
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
     bool bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const; // under values_
+    bool headHolds(const CHECK_RULES& rules, uint32_t id, const uint32_t* bits,
+                   uint32_t& satisfied) const;
     // The satisfiability test of the clauses built, timed, once no kept
     // model of the engine satisfies them; true when satisfiable.
     bool runSatisfiabilityTest();
