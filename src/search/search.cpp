@@ -7,6 +7,7 @@
 #include "driver/report.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace qor {
 
@@ -52,6 +53,10 @@ void MODEL_GENERATOR::run() {
 }
 
 void MODEL_GENERATOR::openChoicePoint() {
+    // Undoing the choice point brings back the recorded values as the values
+    // propagation has seen: every event before it must have been taken, and
+    // every change after it recorded.
+    assert(queue_.empty() && assignment_->recordsChanges());
     assignment_->pushMarker();
     ++level_;
 }
