@@ -13,7 +13,6 @@ void ASSIGNMENT::addCost(uint32_t levelIndex, uint32_t weight) {
 
 void ASSIGNMENT::copyModel(const ASSIGNMENT& other) {
     values_.assign(other.values_.begin(), other.values_.end());
-    seenValues_.assign(other.seenValues_.begin(), other.seenValues_.end());
     cost_.assign(other.cost_.begin(), other.cost_.end());
     pendingMustBeTrue_ = other.pendingMustBeTrue_;
     recordChanges_ = false;

@@ -62,8 +62,9 @@ class ASSIGNMENT {
     // logging the old entry while changes are recorded.
     void addCost(uint32_t levelIndex, uint32_t weight);
 
-    // Takes over the values and the cost of `other`, without its undo logs:
-    // the saved copy of an accepted model. Reuses this object's storage.
+    // Takes over the values and the cost of `other`, without its undo logs
+    // or seen values: the saved copy of an accepted model, which is only
+    // read. Reuses this object's storage.
     void copyModel(const ASSIGNMENT& other);
 
   private:
