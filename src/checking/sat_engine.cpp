@@ -15,27 +15,26 @@ bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& co
     if (!keptModelsTried &&
         modelsSatisfying(constraintClauses, modelsSatisfying(ruleClauses, UINT32_MAX)) != 0)
         return true;
-    if (keptRefutationApplies(ruleClauses, constraintClauses)) return false;
-    if (!load(ruleClauses, constraintClauses)) {
-        keepRefutation();
-        return false;
-    }
-    switch (searchQuickly()) {
-    case QUICK_MODEL:
-        keepModel();
+    switch (searchPersistently(ruleClauses, constraintClauses)) {
+    case SEARCH_MODEL:
+        keepModel(modelAtoms_);
         return true;
-    case QUICK_NO_MODEL:
-        keepRefutation();
+    case SEARCH_NO_MODEL:
         return false;
-    case QUICK_UNDECIDED:
+    case SEARCH_UNDECIDED:
         break;
     }
+    if (!load(ruleClauses, constraintClauses)) return false;
     while (activeCount_ > 0) {
         // Every assignment is propagated at once, so no unit clause is
         // pending here; only a conflict leaves the loop body early.
         if (!choose() && !backtrack()) return false;
     }
-    keepModel();
+    modelAtoms_.clear();
+    for (uint32_t v = 0; v < variableCount_; ++v) {
+        if (value_[v] == 1) modelAtoms_.push_back(atomOfVariable_[v]);
+    }
+    keepModel(modelAtoms_);
     return true;
 }
 
@@ -76,12 +75,8 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
     weight_.assign(2 * size_t{n}, 0);
 
     value_.assign(n, -1);
-    reason_.resize(n);
-    coneStampOf_.assign(n, 0);
-    coneStamp_ = 0;
     alternative_.assign(n, -1);
     active_.assign(clauseCount, 1);
-    used_.assign(clauseCount, 0);
     length_.resize(clauseCount);
     activeCount_ = clauseCount;
     trail_.clear();
@@ -95,16 +90,10 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
 
     for (uint32_t c = 0; c < clauseCount; ++c) {
         length_[c] = clauseStart_[c + 1] - clauseStart_[c];
-        if (length_[c] == 0) {
-            used_[c] = 1;
-            return false;
-        }
+        if (length_[c] == 0) return false;
         if (length_[c] == 1) units_.push_back(c);
     }
-    markingCones_ = true;
-    const bool consistent = propagate();
-    markingCones_ = false;
-    return consistent;
+    return propagate();
 }
 
 void SAT_ENGINE::collectVariables(const CLAUSE_SET& clauses) {
@@ -138,11 +127,10 @@ void SAT_ENGINE::loadClauses(const CLAUSE_SET& clauses) {
     }
 }
 
-bool SAT_ENGINE::assign(uint32_t literal, uint32_t reason) {
+bool SAT_ENGINE::assign(uint32_t literal) {
     const uint32_t variable = variableOf(literal);
     assert(isFree(variable));
     value_[variable] = literal < variableCount_ ? 1 : 0;
-    reason_[variable] = reason;
     trail_.push_back(variable);
     for (uint32_t c : occurrences(literal)) {
         if (!active_[c]) continue;
@@ -154,10 +142,7 @@ bool SAT_ENGINE::assign(uint32_t literal, uint32_t reason) {
         if (!active_[c]) continue;
         shortened_.push_back(c);
         const uint32_t length = --length_[c];
-        if (length == 0) {
-            if (markingCones_) markConflictCone(c);
-            return false;
-        }
+        if (length == 0) return false;
         if (length == 1) units_.push_back(c);
         if (length == 2 && trackNewBinary_) newBinary_.push_back(c);
     }
@@ -172,7 +157,7 @@ bool SAT_ENGINE::propagate() {
         // false, and it is not true either.
         for (uint32_t literal : literalsOf(c)) {
             if (!isFree(variableOf(literal))) continue;
-            if (!assign(literal, c)) {
+            if (!assign(literal)) {
                 units_.clear();
                 unitHead_ = 0;
                 return false;
@@ -183,46 +168,6 @@ bool SAT_ENGINE::propagate() {
     units_.clear();
     unitHead_ = 0;
     return true;
-}
-
-void SAT_ENGINE::markConflictCone(uint32_t conflict) {
-    startCone();
-    used_[conflict] = 1;
-    cone_.push_back(conflict);
-    markCone();
-}
-
-void SAT_ENGINE::startCone() {
-    // A clause may force different literals at different times, so a cone
-    // is walked by the variables it reaches, each once per cone.
-    if (++coneStamp_ == 0) {
-        std::fill(coneStampOf_.begin(), coneStampOf_.end(), 0);
-        coneStamp_ = 1;
-    }
-}
-
-void SAT_ENGINE::reachInCone(uint32_t variable) {
-    if (coneStampOf_[variable] == coneStamp_) return;
-    coneStampOf_[variable] = coneStamp_;
-    const uint32_t reason = reason_[variable];
-    if (reason == NO_CLAUSE) return;
-    used_[reason] = 1;
-    cone_.push_back(reason);
-}
-
-void SAT_ENGINE::markCone() {
-    // Every literal of a clause in the cone is false, or made true by the
-    // clause itself; the clauses that made the false ones false join it.
-    // A pure literal never joins: its complement is only in clauses that
-    // were satisfied before it was set, and such a clause neither forces a
-    // literal nor conflicts while the pure literal stands. So a refutation
-    // through a pure literal refutes the branch without it as well.
-    while (!cone_.empty()) {
-        const uint32_t c = cone_.back();
-        cone_.pop_back();
-        for (uint32_t literal : literalsOf(c))
-            reachInCone(variableOf(literal));
-    }
 }
 
 SAT_ENGINE::MARK SAT_ENGINE::mark() const {

@@ -2,9 +2,9 @@
 // literals, failed-literal look-ahead, product-rule branching) over clauses
 // whose variables are ground atoms, and CLAUSE_SET, the flat clause store the
 // model checker fills. The engine owns its work arrays and keeps them from one
-// test to the next (they only grow); beyond them it keeps only the last few
-// models it found and the clauses of its last few refutations, which it
-// tries first on the next test.
+// test to the next (they only grow); beyond them it keeps the last few models
+// it found and a clause database that persists across tests: every clause
+// ever asked about, guarded by an activation variable, and what it learned.
 #pragma once
 
 #include "grounding/ground_program.hpp"
@@ -83,18 +83,22 @@ class CLAUSE_SET {
 
 class SAT_ENGINE {
   public:
-    // Conflicts the quick search may meet before the full search takes over.
-    static constexpr uint32_t DEFAULT_QUICK_CONFLICTS = 32;
+    // Conflicts the persistent search may meet in one test before the full
+    // search takes over.
+    static constexpr uint32_t DEFAULT_SEARCH_CONFLICTS = 4000;
+    // Distinct clauses the persistent search stores before it forgets its
+    // database and starts afresh.
+    static constexpr uint32_t DEFAULT_STORED_CLAUSES = 300000;
 
-    // `quickConflicts` bounds the quick search that runs before the full
-    // search (0: none).
-    explicit SAT_ENGINE(uint32_t quickConflicts = DEFAULT_QUICK_CONFLICTS)
-        : quickConflicts_(quickConflicts) {}
+    // `searchConflicts` bounds the persistent search that runs before the
+    // full search (0: none); `storedClauses` bounds its database.
+    explicit SAT_ENGINE(uint32_t searchConflicts = DEFAULT_SEARCH_CONFLICTS,
+                        uint32_t storedClauses = DEFAULT_STORED_CLAUSES)
+        : searchConflicts_(searchConflicts), storedClauseLimit_(storedClauses) {}
 
     // Whether the rule-like clauses and the constraint-like clauses (read in
     // that order) have a common model. The variables are the atoms occurring
-    // in the clauses, numbered in increasing atom order. A clause without
-    // atoms makes the set unsatisfiable.
+    // in the clauses. A clause without atoms makes the set unsatisfiable.
     // `keptModelsTried`: the caller found already that no kept model
     // satisfies the clauses (through keptModelBits), so they are not tried
     // again.
@@ -123,8 +127,8 @@ class SAT_ENGINE {
     };
     // How a look-ahead measures a literal.
     enum Measure { SHORTENED_CLAUSES, BINARY_WEIGHT };
-    // Outcome of the quick search.
-    enum QuickResult { QUICK_MODEL, QUICK_NO_MODEL, QUICK_UNDECIDED };
+    // Outcome of the persistent search.
+    enum SearchResult { SEARCH_MODEL, SEARCH_NO_MODEL, SEARCH_UNDECIDED };
     // Outcome of looking ahead on one variable.
     enum LookAhead { CANDIDATE, FORCED, FAILED };
 
@@ -134,30 +138,15 @@ class SAT_ENGINE {
     // kept models `models` (one bit each) to those satisfying `clauses`.
     static constexpr uint32_t KEPT_MODELS = 32;
     uint32_t modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models) const;
-    void keepModel(); // the atoms of the variables now true, in place of the oldest
+    // `trueAtoms` in place of the oldest model.
+    void keepModel(std::span<const GROUND_ATOM> trueAtoms);
 
-    // The last refutations (sat_kept_refutations.cpp): the clauses a refuted
-    // test actually used (reasons of propagated literals and conflicting
-    // clauses) are unsatisfiable on their own, so any later clause set that
-    // contains them all is unsatisfiable too. keptRefutationApplies indexes
-    // the clauses of the new test and looks the kept refutations up in it.
-    static constexpr uint32_t KEPT_REFUTATIONS = 16;
-    bool keptRefutationApplies(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
-    void keepRefutation(); // the clauses marked in used_, in place of the oldest
-
-    // Search core (sat_engine.cpp).
+    // Full search core (sat_engine.cpp).
     bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
     void collectVariables(const CLAUSE_SET& clauses);
     void loadClauses(const CLAUSE_SET& clauses);
-    // Gives `literal` the value true; `reason` is the clause that forced it,
-    // or NO_CLAUSE. False on a conflict.
-    bool assign(uint32_t literal, uint32_t reason = NO_CLAUSE);
-    // Marks in used_ the conflicting clause and, through the reasons of its
-    // false literals, every clause the conflict follows from.
-    void markConflictCone(uint32_t conflict);
-    void startCone();                    // a new cone: no variable reached yet
-    void reachInCone(uint32_t variable); // marks the reason of an assigned variable
-    void markCone();  // marks the reasons behind the clauses in cone_, emptying it
+    // Gives `literal` the value true. False on a conflict.
+    bool assign(uint32_t literal);
     bool propagate(); // the pending unit clauses; false on a conflict
     bool assignAndPropagate(uint32_t literal) { return assign(literal) && propagate(); }
     bool backtrack(); // false when no decision with an alternative is left
@@ -179,39 +168,6 @@ class SAT_ENGINE {
                 clauseStart_[clause + 1] - clauseStart_[clause]};
     }
 
-    // A cheap search before the full one (sat_quick_search.cpp): conflict-
-    // driven clause learning over two watched literals per clause, on its
-    // own copy of the assignment after loading; gives up after
-    // quickConflicts_ conflicts, leaving the loaded state to the full search.
-    QuickResult searchQuickly();
-    // The branching order of the quick search, in quickOrder_ and (for the
-    // polarities) weight_.
-    void orderForQuickSearch();
-    void watchActiveClauses();
-    // The conflicting clause, or NO_CLAUSE once every assignment is propagated.
-    uint32_t propagateWatches();
-    // Inline: propagateWatches assigns through it, and a call per
-    // assignment costs as much as the assignment.
-    void assignQuickly(uint32_t literal, uint32_t reason) {
-        const uint32_t variable = variableOf(literal);
-        quickValue_[literal] = 1;
-        quickValue_[complement(literal)] = 0;
-        quickLevel_[variable] = static_cast<uint32_t>(quickLevelStart_.size());
-        quickReason_[variable] = reason;
-        quickTrail_.push_back(literal);
-    }
-    // Learns the first-UIP clause of `conflict`, backjumps and asserts it.
-    void learnFrom(uint32_t conflict);
-    void backjumpTo(uint32_t level);
-    // Marks in used_ the loaded clauses a conflict at level 0 follows from.
-    void markRefutation(uint32_t conflict);
-    bool quickTrue(uint32_t literal) const { return quickValue_[literal] == 1; }
-    bool quickFalse(uint32_t literal) const { return quickValue_[literal] == 0; }
-    std::span<uint32_t> quickLiteralsOf(uint32_t clause) {
-        return {quickLiterals_.data() + quickStart_[clause],
-                quickStart_[clause + 1] - quickStart_[clause]};
-    }
-
     // Choice of the branching variable (sat_lookahead.cpp). False when the
     // current branch turned out to be inconsistent.
     bool choose();
@@ -222,16 +178,68 @@ class SAT_ENGINE {
     uint64_t binaryWeight() const;
     bool decide(); // branches on the best candidate, true first
 
-    uint32_t quickConflicts_;
+    // The persistent search (sat_persistent_search.cpp): conflict-driven
+    // clause learning over two watched literals on a database that outlives
+    // the test. Each distinct clause asked about is stored once as the clause
+    // or not a, with a variable a of its own; a test assumes a for each of
+    // its clauses. Every learned clause follows from the stored clauses, so
+    // it holds in every later test.
+    SearchResult searchPersistently(const CLAUSE_SET& ruleClauses,
+                                    const CLAUSE_SET& constraintClauses);
+    // Finds or stores the clauses of the test and lists their activation
+    // variables in assumptions_. False when one of them is empty.
+    bool gatherAssumptions(const CLAUSE_SET& clauses);
+    uint32_t storedActivation(const CLAUSE_SET& clauses, uint32_t clause);
+    uint32_t storeClause(const CLAUSE_SET& clauses, uint32_t clause, uint64_t hash);
+    uint32_t atomVariable(GROUND_ATOM atom);
+    uint32_t newVariable(GROUND_ATOM atom);
+    // Adds a clause at level 0 whose literals are all free or the first one
+    // true; watches its first two literals.
+    uint32_t addClause(std::span<const uint32_t> literals, bool learned);
+    void watchClause(uint32_t clause);
+    // The conflicting clause, or NO_CLAUSE once every assignment is propagated.
+    uint32_t propagateWatches();
+    // Inline: propagateWatches assigns through it, and a call per
+    // assignment costs as much as the assignment.
+    void assignPersistent(uint32_t literal, uint32_t reason) {
+        const uint32_t variable = literal >> 1;
+        pValue_[literal] = 1;
+        pValue_[literal ^ 1] = 0;
+        pLevel_[variable] = static_cast<uint32_t>(pLevelStart_.size());
+        pReason_[variable] = reason;
+        pTrail_.push_back(literal);
+    }
+    bool pTrue(uint32_t literal) const { return pValue_[literal] == 1; }
+    bool pFalse(uint32_t literal) const { return pValue_[literal] == 0; }
+    std::span<uint32_t> pLiteralsOf(uint32_t clause) {
+        return {pLiterals_.data() + pClauses_[clause].start, pClauses_[clause].size};
+    }
+    // Learns the first-UIP clause of `conflict`, backjumps and asserts it.
+    void learnFrom(uint32_t conflict);
+    void backjumpTo(uint32_t level);
+    void bumpVariable(uint32_t variable);
+    void bumpClause(uint32_t clause);
+    // Drops the less active half of the learned clauses; at level 0 only.
+    void reduceLearned();
+    // Forgets the whole database (when it grew beyond its bounds).
+    void forgetDatabase();
+    // Decision heap over the atom variables of the current test, by activity.
+    void heapInsert(uint32_t variable);
+    uint32_t heapPop();
+    void heapUp(uint32_t position);
+    void heapDown(uint32_t position);
+
+    uint32_t searchConflicts_;
+    uint32_t storedClauseLimit_;
     uint32_t variableCount_ = 0;
     uint32_t activeCount_ = 0; // clauses not yet satisfied
 
     static constexpr uint32_t NO_VARIABLE = UINT32_MAX;
-    // The reason of an assignment no clause forced (a decision or a pure literal).
     static constexpr uint32_t NO_CLAUSE = UINT32_MAX;
 
-    // Per ground atom: its variable, or NO_VARIABLE for atoms in no clause
-    // of the current test. Sized to the largest atom seen so far.
+    // Full search state. Per ground atom: its variable, or NO_VARIABLE for
+    // atoms in no clause of the current test. Sized to the largest atom seen
+    // so far.
     std::vector<uint32_t> variableOfAtom_;
     std::vector<GROUND_ATOM> atomOfVariable_; // the atoms of the current test, in order
     // Literal codes: v for the positive literal of variable v, n + v for the negative.
@@ -244,11 +252,9 @@ class SAT_ENGINE {
     std::vector<uint32_t> occurrences_;     // clause indices, grouped by literal
     std::vector<int8_t> value_;             // per variable: -1 free, 0 false, 1 true
     std::vector<int8_t> alternative_;       // per variable: value still to try, -1 none
-    std::vector<uint32_t> reason_; // per assigned variable: the clause that forced it, or NO_CLAUSE
-    std::vector<uint32_t> binaryCount_; // per literal: active binary clauses containing it
-    std::vector<uint32_t> longerCount_; // per literal: active longer clauses containing it
-    std::vector<uint64_t>
-        weight_; // per literal: look-ahead measure of the last round, or quick-search weight
+    std::vector<uint32_t> binaryCount_;     // per literal: active binary clauses containing it
+    std::vector<uint32_t> longerCount_;     // per literal: active longer clauses containing it
+    std::vector<uint64_t> weight_;          // per literal: look-ahead measure of the last round
 
     std::vector<uint32_t> trail_;     // assigned variables in order
     std::vector<MARK> decisions_;     // per open decision: heights before it
@@ -257,6 +263,12 @@ class SAT_ENGINE {
     std::vector<uint32_t> units_;     // clauses whose length became 1
     size_t unitHead_ = 0;             // next unit clause to propagate
 
+    std::vector<uint32_t> candidates_; // variables whose look-ahead succeeded both ways
+    // Clauses whose length became 2 while trackNewBinary_ is set (look-ahead).
+    std::vector<uint32_t> newBinary_;
+    bool trackNewBinary_ = false;
+    uint64_t mostShortened_ = 0; // largest look-ahead side of this round, for the second level
+
     // Per ground atom: bit k set when the atom is true in kept model k (the
     // atoms beyond the end are false in all of them); keptModelAtoms_[k]
     // lists the atoms of model k. A slot never filled is the empty model.
@@ -264,43 +276,36 @@ class SAT_ENGINE {
     std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODELS];
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
     uint64_t keptModelsVersion_ = 0;
+    std::vector<GROUND_ATOM> modelAtoms_; // the true atoms of the model just found
 
-    // Per loaded clause of the current test: 1 when a refutation follows
-    // from it (the cone of a conflict while loading, or the clauses a
-    // refuting quick search resolved); the clauses marked refute the test
-    // on their own.
-    std::vector<uint8_t> used_;
-    // Set while loading: a conflict of the loaded clauses' own unit
-    // propagation is kept as a refutation. The full search keeps none, so
-    // its conflicts mark nothing.
-    bool markingCones_ = false;
-    std::vector<uint32_t> cone_; // clauses whose reasons markCone still has to follow
-    // Per variable: the number of the last cone that reached it.
-    std::vector<uint32_t> coneStampOf_;
-    uint32_t coneStamp_ = 0;
-    // Kept refutations: clause k of refutation r is stored in
-    // refutationAtoms_[r] as its positive count, negative count and atoms
-    // (positive then negative, in their order in the clause set), with its
-    // hash in refutationHashes_[r][k].
-    std::vector<uint32_t> refutationAtoms_[KEPT_REFUTATIONS];
-    std::vector<uint64_t> refutationHashes_[KEPT_REFUTATIONS];
-    // Per refutation, the clause a test last missed (its number and the
-    // offset of its counts in refutationAtoms_): a test of a neighbouring
-    // assignment usually misses the same one, so it is looked up first.
-    struct MISSED_CLAUSE {
-        uint32_t clause = 0;
-        uint32_t offset = 0;
+    // Persistent search state. Its variables are numbered on first sight:
+    // atom variables and activation variables mixed. Literal 2v is the
+    // positive literal of variable v, 2v + 1 the negative one.
+    static constexpr GROUND_ATOM ACTIVATION = UINT32_MAX; // the atom of an activation variable
+    std::vector<uint32_t> pVariableOfAtom_;               // per ground atom, or NO_VARIABLE
+    std::vector<GROUND_ATOM> pAtomOf_;                    // per variable: its atom, or ACTIVATION
+    std::vector<int8_t> pValue_;                          // per literal: 1 true, 0 false, -1 free
+    std::vector<int8_t> pPhase_;                          // per variable: the value it had last
+    std::vector<uint32_t> pLevel_;        // per assigned variable: its decision level
+    std::vector<uint32_t> pReason_;       // per assigned variable: its clause, or NO_CLAUSE
+    std::vector<double> pActivity_;       // per variable: its share in recent conflicts
+    std::vector<uint32_t> pHeapPosition_; // per variable: place in pHeap_, or NO_VARIABLE
+    std::vector<uint32_t> pTestStamp_;    // per variable: the last test it belongs to
+    std::vector<uint8_t> pSeen_;          // per variable, during one analysis
+    std::vector<uint32_t> pHeap_;         // atom variables of the test to decide
+    std::vector<uint32_t> pTrail_;        // literals made true, in order
+    std::vector<uint32_t> pLevelStart_;   // per decision level above 0: its trail height
+    size_t pHead_ = 0;                    // next trail literal to propagate
+    uint32_t testStamp_ = 0;
+    double variableIncrement_ = 1;
+    double clauseIncrement_ = 1;
+
+    struct CLAUSE {
+        uint32_t start; // into pLiterals_
+        uint32_t size;
+        float activity; // learned clauses: share in recent conflicts
+        uint32_t learned;
     };
-    MISSED_CLAUSE refutationMissed_[KEPT_REFUTATIONS];
-    uint32_t nextKeptRefutation_ = 0; // the slot of the oldest refutation
-    // Clauses of the test being asked, by hash: open addressing, each slot
-    // the clause's hash, and its set (bit 31) and index, or EMPTY_SLOT.
-    std::vector<uint64_t> clauseIndexHashes_;
-    std::vector<uint32_t> clauseIndexEntries_;
-
-    // Quick search state. Clause ids below the loaded clause count are the
-    // loaded clauses, the rest learned ones; quickLiterals_ holds them all,
-    // the two watched literals of a clause first.
     struct WATCH {
         uint32_t clause;  // with BINARY_WATCH set for a clause of two literals
         uint32_t blocker; // another literal of the clause: true means satisfied
@@ -308,39 +313,35 @@ class SAT_ENGINE {
     // Watch bit: the clause has two literals, so its blocker is its other
     // literal and propagation need not read the clause itself.
     static constexpr uint32_t BINARY_WATCH = uint32_t{1} << 31;
-    std::vector<uint32_t> quickOrder_;    // free variables in active clauses, heaviest first
-    std::vector<uint64_t> quickSortKeys_; // while ordering: weight and variable
-    std::vector<uint32_t> quickPosition_; // per variable: its place in quickOrder_
-    std::vector<uint32_t> quickLiterals_;
-    std::vector<uint32_t> quickStart_; // clause c is quickLiterals_[quickStart_[c], ...[c + 1])
+    std::vector<CLAUSE> pClauses_;            // stored clauses and learned ones
+    std::vector<uint32_t> pLiterals_;         // their literals, the watched two first
     std::vector<std::vector<WATCH>> watches_; // per literal: the clauses watching it
-    // Per literal: 1 true, 0 false, -1 free; for a variable's positive
-    // literal this is the variable's value as in value_.
-    std::vector<int8_t> quickValue_;
-    std::vector<int8_t> quickPhase_;        // per variable: its last value, -1 while it had none
-    std::vector<uint32_t> quickLevel_;      // per assigned variable: its decision level
-    std::vector<uint32_t> quickReason_;     // per assigned variable, as reason_
-    std::vector<uint32_t> quickTrail_;      // literals made true, in order
-    std::vector<uint32_t> quickLevelStart_; // per decision level above 0: its trail height
-    size_t quickHead_ = 0;                  // next trail literal to propagate
-    uint32_t quickNext_ = 0;                // no free variable before it in quickOrder_
-    uint32_t loadedClauseCount_ = 0;
-    // Per learned clause: the clauses it was resolved from and the variables
-    // false at level 0 whose literals it left out (tagged as such, see
-    // sat_quick_search.cpp), in
-    // learnedFrom_[learnedFromStart_[k], learnedFromStart_[k + 1]).
-    std::vector<uint32_t> learnedFrom_;
-    std::vector<uint32_t> learnedFromStart_;
-    std::vector<uint8_t> learnedReached_;   // per learned clause, while marking a refutation
-    std::vector<uint32_t> learnedLiterals_; // the clause being learned
-    std::vector<uint8_t> seen_;             // per variable, during one analysis
-    std::vector<uint32_t> seenVariables_;   // the variables marked in seen_
+    uint32_t learnedCount_ = 0;
+    size_t learnedLiteralCount_ = 0;
 
-    std::vector<uint32_t> candidates_; // variables whose look-ahead succeeded both ways
-    // Clauses whose length became 2 while trackNewBinary_ is set (look-ahead).
-    std::vector<uint32_t> newBinary_;
-    bool trackNewBinary_ = false;
-    uint64_t mostShortened_ = 0; // largest look-ahead side of this round, for the second level
+    // The stored clauses by content: per stored clause its hash, the offset
+    // of its atoms in storedAtoms_ (positive count, negative count, positive
+    // atoms, negative atoms, in the order of the clause set it came from)
+    // and its activation variable (NO_VARIABLE for a tautology). Found by
+    // open addressing in storedSlots_ (indices into stored_, or NO_CLAUSE).
+    struct STORED {
+        uint64_t hash;
+        uint32_t atoms;
+        uint32_t activation;
+    };
+    std::vector<STORED> stored_;
+    std::vector<uint32_t> storedAtoms_;
+    std::vector<uint32_t> storedSlots_;
+
+    std::vector<uint32_t> assumptions_; // activation variables of the test, in assumption order
+    // Those of the previous test, whose levels are still open (as far as
+    // the trail goes).
+    std::vector<uint32_t> previousAssumptions_;
+    std::vector<uint32_t> orderedAssumptions_; // while ordering assumptions_
+    std::vector<uint32_t> testVariables_;      // atom variables of the test
+    std::vector<uint32_t> learnedLiterals_;    // the clause being learned
+    std::vector<uint32_t> seenVariables_;      // the variables marked in pSeen_
+    std::vector<uint32_t> reduceOrder_;        // while reducing: learned clauses by activity
 };
 
 } // namespace qor

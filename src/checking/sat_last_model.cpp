@@ -3,8 +3,7 @@
 // an unfounded set; a kept model that satisfies the new clauses answers the
 // test without loading them. The engine keeps the last KEPT_MODELS models as
 // one bit each per atom, so that one pass over the clauses tries them all.
-// Variables a search left free count as false, which satisfies every clause
-// that search had already satisfied.
+// Atoms outside the model count as false.
 #include "checking/sat_engine.hpp"
 
 namespace qor {
@@ -29,7 +28,7 @@ uint32_t SAT_ENGINE::modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models
     return models;
 }
 
-void SAT_ENGINE::keepModel() {
+void SAT_ENGINE::keepModel(std::span<const GROUND_ATOM> trueAtoms) {
     // The oldest model gives its place to the new one.
     ++keptModelsVersion_;
     std::vector<GROUND_ATOM>& atoms = keptModelAtoms_[nextKeptModel_];
@@ -38,12 +37,11 @@ void SAT_ENGINE::keepModel() {
     for (GROUND_ATOM atom : atoms)
         modelBits_[atom] &= ~bit;
     atoms.clear();
-    if (modelBits_.size() < variableOfAtom_.size()) modelBits_.resize(variableOfAtom_.size(), 0);
-    for (uint32_t v = 0; v < variableCount_; ++v) {
-        if (value_[v] != 1) continue;
-        modelBits_[atomOfVariable_[v]] |= bit;
-        atoms.push_back(atomOfVariable_[v]);
+    for (GROUND_ATOM atom : trueAtoms) {
+        if (atom >= modelBits_.size()) modelBits_.resize(atom + size_t{1}, 0);
+        modelBits_[atom] |= bit;
     }
+    atoms.assign(trueAtoms.begin(), trueAtoms.end());
 }
 
 } // namespace qor

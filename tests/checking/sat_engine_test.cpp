@@ -66,19 +66,21 @@ bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses) {
     return engine.satisfiable(ruleClauses, constraintClauses);
 }
 
-// Engines with the quick search off, giving up at its first conflict (so
-// that the full search starts from the loaded state), as by default, and
-// deciding every set alone (so that its learned clauses, backjumps and the
-// refutations it keeps are exercised on their own).
+// Engines with the persistent search off, giving up at its first conflict
+// (so that the full search takes over), as by default, deciding every set
+// alone, and forgetting its database every few sets (so that learned
+// clauses, backjumps and a database started afresh are exercised).
 struct EngineSetup {
     const char* name;
-    uint32_t quickConflicts;
+    uint32_t searchConflicts;
+    uint32_t storedClauses = SAT_ENGINE::DEFAULT_STORED_CLAUSES;
 };
 const EngineSetup ENGINE_SETUPS[] = {
     {"full search only", 0},
-    {"quick search gives up at once", 1},
-    {"default", SAT_ENGINE::DEFAULT_QUICK_CONFLICTS},
-    {"quick search only", UINT32_MAX},
+    {"persistent search gives up at once", 1},
+    {"default", SAT_ENGINE::DEFAULT_SEARCH_CONFLICTS},
+    {"persistent search only", UINT32_MAX},
+    {"persistent search forgetting often", UINT32_MAX, 40},
 };
 
 TEST(SatEngine, SmallClauseSets) {
@@ -124,9 +126,9 @@ TEST(SatEngine, SmallClauseSets) {
     // One engine for all cases, which may answer from what it kept, and a
     // fresh engine per case, which has to search.
     for (const EngineSetup& setup : ENGINE_SETUPS) {
-        SAT_ENGINE shared(setup.quickConflicts);
+        SAT_ENGINE shared(setup.searchConflicts, setup.storedClauses);
         for (const Case& c : cases) {
-            SAT_ENGINE fresh(setup.quickConflicts);
+            SAT_ENGINE fresh(setup.searchConflicts, setup.storedClauses);
             EXPECT_EQ(engineSatisfiable(shared, c.clauses), c.satisfiable)
                 << c.name << ", " << setup.name;
             EXPECT_EQ(engineSatisfiable(fresh, c.clauses), c.satisfiable)
@@ -140,7 +142,7 @@ TEST(SatEngine, SmallClauseSets) {
 // unit clause or pure literal at the start, every look-ahead succeeds.
 TEST(SatEngine, PigeonHole) {
     for (const EngineSetup& setup : ENGINE_SETUPS) {
-        SAT_ENGINE engine(setup.quickConflicts);
+        SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
         for (int holes = 1; holes <= 5; ++holes) {
             for (int pigeons : {holes, holes + 1}) {
                 auto var = [&](int p, int h) { return p * holes + h + 1; };
@@ -167,23 +169,52 @@ TEST(SatEngine, PigeonHole) {
 // With a true, b can be neither true (c and not c) nor false (d and not d).
 // A search that learns "not b" from the first pair relies on the unit a,
 // though the conflict that ends it does not mention a: once the unit is
-// gone, a = false, b = true is a model, and a refutation kept from the first
-// set must not apply to the second.
-TEST(SatEngine, AKeptRefutationKeepsTheUnitsItsLearnedClausesRelyOn) {
+// gone, a = false, b = true is a model, so nothing learned about the first
+// set may refute the second; and the first set is refuted again after it.
+TEST(SatEngine, WhatIsLearnedDoesNotOutliveTheClausesItFollowsFrom) {
     const std::vector<Clause> withUnit = {{1}, {-1, -2, 3}, {-1, -2, -3}, {2, 4}, {2, -4}};
     const std::vector<Clause> withoutUnit(withUnit.begin() + 1, withUnit.end());
     for (const EngineSetup& setup : ENGINE_SETUPS) {
-        SAT_ENGINE engine(setup.quickConflicts);
+        SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
         EXPECT_FALSE(engineSatisfiable(engine, withUnit)) << setup.name;
         EXPECT_TRUE(engineSatisfiable(engine, withoutUnit)) << setup.name;
+        EXPECT_FALSE(engineSatisfiable(engine, withUnit)) << setup.name;
     }
 }
 
-// Kept refutations are found by a hash of each clause that ignores the order
+// Three pigeons in two holes need conflicts to be refuted, and every clause
+// takes part: without any one of them the set has a model. One engine
+// refutes the whole set, then answers the set without each clause in turn,
+// each time after the whole set again, so that whatever it learned from the
+// whole set is there when a clause is missing.
+TEST(SatEngine, EachClauseOfARefutedSetIsNeededAgainLater) {
+    auto var = [](int pigeon, int hole) { return 2 * pigeon + hole + 1; };
+    std::vector<Clause> whole;
+    for (int p = 0; p < 3; ++p)
+        whole.push_back({var(p, 0), var(p, 1)});
+    for (int h = 0; h < 2; ++h) {
+        for (int p = 0; p < 3; ++p) {
+            for (int q = p + 1; q < 3; ++q)
+                whole.push_back({-var(p, h), -var(q, h)});
+        }
+    }
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
+        for (size_t missing = 0; missing < whole.size(); ++missing) {
+            ASSERT_FALSE(engineSatisfiable(engine, whole)) << setup.name;
+            std::vector<Clause> part = whole;
+            part.erase(part.begin() + static_cast<std::ptrdiff_t>(missing));
+            EXPECT_TRUE(engineSatisfiable(engine, part))
+                << "without clause " << missing << ", " << setup.name;
+        }
+    }
+}
+
+// Stored clauses are found by a hash of each clause that ignores the order
 // of its literals, so every candidate must still be compared literal for
 // literal: after refuting a, not a or b, not b, sets that share its atoms but
 // not its clauses must be decided on their own.
-TEST(SatEngine, AKeptRefutationAppliesOnlyToTheClausesItHolds) {
+TEST(SatEngine, StoredClausesAreMatchedLiteralForLiteral) {
     const std::vector<Clause> refuted = {{1}, {-1, 2}, {-2}};
     const struct {
         const char* what;
@@ -195,13 +226,13 @@ TEST(SatEngine, AKeptRefutationAppliesOnlyToTheClausesItHolds) {
         {"a clause widened", {{1}, {-1, 2, 3}, {-2}}, true},
         {"a clause narrowed to a unit", {{1}, {2}, {-3}}, true},
     };
-    for (const EngineSetup& setup : ENGINE_SETUPS) {
-        for (const auto& c : cases) {
-            SAT_ENGINE engine(setup.quickConflicts);
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.satisfiable, oracleSatisfiable(c.clauses, 3)) << c.what;
+        for (const EngineSetup& setup : ENGINE_SETUPS) {
+            SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
             ASSERT_FALSE(engineSatisfiable(engine, refuted)) << setup.name;
             EXPECT_EQ(engineSatisfiable(engine, c.clauses), c.satisfiable)
                 << c.what << ", " << setup.name;
-            EXPECT_EQ(c.satisfiable, oracleSatisfiable(c.clauses, 3)) << c.what;
         }
     }
 }
@@ -214,7 +245,7 @@ TEST(SatEngine, AKeptRefutationAppliesOnlyToTheClausesItHolds) {
 TEST(SatEngine, AgreesWithBacktrackingOnRandomClauseSets) {
     for (const EngineSetup& setup : ENGINE_SETUPS) {
         std::mt19937 random(20240611);
-        SAT_ENGINE engine(setup.quickConflicts);
+        SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
         int satisfiable = 0;
         int unsatisfiable = 0;
         int variables = 1;
@@ -255,7 +286,7 @@ TEST(SatEngine, AgreesWithBacktrackingOnRandomClauseSets) {
 TEST(SatEngine, NearCopiesOfEarlierSetsAreDecidedOnTheirOwn) {
     for (const EngineSetup& setup : ENGINE_SETUPS) {
         std::mt19937 random(5);
-        SAT_ENGINE engine(setup.quickConflicts);
+        SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
         int flips = 0;
         bool last = false;
         std::vector<Clause> clauses;
