@@ -103,7 +103,7 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     // Without any rule clause nothing supports X: X itself is unfounded.
     if (yielding == 0) return true;
     if (models != 0) return true;
-    return satisfiableClauses(rules);
+    return satisfiableClauses(rules, keptClauses);
 }
 
 bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models) {
@@ -133,10 +133,10 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t mo
         if (clauseKnown_[id] == KNOWN_CLAUSE) clauseRules_[yielding++] = id;
     }
     clauseRules_.resize(yielding);
-    return satisfiableClauses(rules);
+    return satisfiableClauses(rules, true);
 }
 
-bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules) {
+bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules, bool keptClauses) {
     const auto covers = [this](GROUND_ATOM atom) {
         return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
     };
@@ -146,7 +146,19 @@ bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules) {
         if (covers(atom)) ruleClauses_.addPositive(atom);
     }
     ruleClauses_.closeClause();
+    // With kept clauses, a rule whose clause the engine stored since the
+    // rule was last forgotten is named by its id instead of being built.
+    if (keptClauses && storedClauseEpoch_ != satEngine_.databaseEpoch()) {
+        std::fill(storedClauseOf_.begin(), storedClauseOf_.end(), SAT_ENGINE::NO_STORED_CLAUSE);
+        storedClauseEpoch_ = satEngine_.databaseEpoch();
+    }
+    storedClauses_.clear();
+    builtRules_.clear();
     for (uint32_t id : clauseRules_) {
+        if (keptClauses && storedClauseOf_[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
+            storedClauses_.push_back(storedClauseOf_[id]);
+            continue;
+        }
         // The positive body atoms in X go straight into the rule-like set;
         // a rule without any yields a constraint-like clause instead.
         uint32_t positives = 0;
@@ -159,9 +171,23 @@ bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules) {
         for (GROUND_ATOM atom : rules.head(id)) {
             if (isTrueOrMustBeTrue(values_[atom])) clauses.addNegative(atom);
         }
+        if (keptClauses)
+            builtRules_.push_back({id, positives == 0
+                                           ? CONSTRAINT_CLAUSE | constraintClauses_.size()
+                                           : ruleClauses_.size()});
         clauses.closeClause();
     }
-    return runSatisfiabilityTest();
+    const bool satisfiable = runSatisfiabilityTest();
+    if (keptClauses && storedClauseEpoch_ == satEngine_.databaseEpoch()) {
+        const std::span<const uint32_t> ids = satEngine_.storedClauseIds();
+        for (const BUILT_RULE& built : builtRules_) {
+            const uint32_t clause = built.clause & CONSTRAINT_CLAUSE
+                                        ? ruleClauses_.size() + (built.clause & ~CONSTRAINT_CLAUSE)
+                                        : built.clause;
+            storedClauseOf_[built.rule] = ids[clause];
+        }
+    }
+    return satisfiable;
 }
 
 } // namespace qor

@@ -275,6 +275,7 @@ void MODEL_CHECKER::forgetChangedClauses() {
         clauseKnown_.size() != rules.size() || version != clausesModelsVersion_) {
         clauseKnown_.assign(rules.size(), UNKNOWN_CLAUSE);
         clauseBits_.resize(rules.size());
+        storedClauseOf_.assign(rules.size(), SAT_ENGINE::NO_STORED_CLAUSE);
         lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));
         clausesModelsVersion_ = version;
         modelMisses_.fill(0);
@@ -313,6 +314,7 @@ void MODEL_CHECKER::forgetClause(uint32_t id) {
         --knownClauses_;
     }
     clauseKnown_[id] = UNKNOWN_CLAUSE;
+    storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
     forgotten_.push_back(id);
 }
 

@@ -104,10 +104,12 @@ void MODEL_CHECKER::clearX() {
 }
 
 bool MODEL_CHECKER::runSatisfiabilityTest() {
-    if (!timed_) return satEngine_.satisfiable(ruleClauses_, constraintClauses_, true);
+    if (!timed_)
+        return satEngine_.satisfiable(ruleClauses_, constraintClauses_, true, storedClauses_);
     TIMER timer;
     timer.start();
-    const bool satisfiable = satEngine_.satisfiable(ruleClauses_, constraintClauses_, true);
+    const bool satisfiable =
+        satEngine_.satisfiable(ruleClauses_, constraintClauses_, true, storedClauses_);
     timer.stop();
     statistics_.worstInnerCheckSeconds =
         std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));

@@ -127,8 +127,10 @@ class MODEL_CHECKER {
     // `models` are the kept models the covering clause holds in.
     bool unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models);
     // Builds the check clauses of the rules in clauseRules_ and runs the
-    // satisfiability test on them; true when satisfiable.
-    bool satisfiableClauses(const CHECK_RULES& rules);
+    // satisfiability test on them; true when satisfiable. `keptClauses` as
+    // for unfoundedSetExists: the clauses the engine stored stand for
+    // themselves.
+    bool satisfiableClauses(const CHECK_RULES& rules, bool keptClauses);
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
@@ -223,6 +225,20 @@ class MODEL_CHECKER {
     void knowClause(uint32_t id, uint32_t satisfied);
     std::vector<uint8_t> lastInX_;
     uint64_t clausesModelsVersion_ = 0;
+    // Per rule whose clause is known: the engine's id of the clause, as
+    // stored in the engine's database of epoch storedClauseEpoch_, or
+    // NO_STORED_CLAUSE. Forgotten with the clause.
+    std::vector<uint32_t> storedClauseOf_;
+    uint64_t storedClauseEpoch_ = 0;
+    std::vector<uint32_t> storedClauses_; // ids of the clauses of the test not built
+    // The rules whose clauses a test with kept clauses built, each with its
+    // clause's place (constraint-like ones with CONSTRAINT_CLAUSE set).
+    static constexpr uint32_t CONSTRAINT_CLAUSE = uint32_t{1} << 31;
+    struct BUILT_RULE {
+        uint32_t rule;
+        uint32_t clause;
+    };
+    std::vector<BUILT_RULE> builtRules_;
     bool standingRenewed_ = false; // the last foundedPassOverAll stood every rule anew
     bool clausesInStep_ = false;   // the last global check asked for the kept clauses
     // The rules to recompute in this pass, each once by its round stamp.

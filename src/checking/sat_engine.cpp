@@ -11,11 +11,25 @@
 namespace qor {
 
 bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
-                             bool keptModelsTried) {
-    if (!keptModelsTried &&
-        modelsSatisfying(constraintClauses, modelsSatisfying(ruleClauses, UINT32_MAX)) != 0)
-        return true;
-    switch (searchPersistently(ruleClauses, constraintClauses)) {
+                             bool keptModelsTried, std::span<const uint32_t> storedClauses) {
+    const bool result = answer(ruleClauses, constraintClauses, keptModelsTried, storedClauses);
+    // Only between tests, so that the ids a test named stay valid during it.
+    if (databaseFull()) forgetDatabase();
+    return result;
+}
+
+bool SAT_ENGINE::answer(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
+                        bool keptModelsTried, std::span<const uint32_t> storedClauses) {
+    clauseIds_.assign(size_t{ruleClauses.size()} + constraintClauses.size(), NO_STORED_CLAUSE);
+    storedCopy_.clear();
+    if (!keptModelsTried) {
+        copyStoredClauses(storedClauses);
+        if (modelsSatisfying(storedCopy_,
+                             modelsSatisfying(constraintClauses,
+                                              modelsSatisfying(ruleClauses, UINT32_MAX))) != 0)
+            return true;
+    }
+    switch (searchPersistently(ruleClauses, constraintClauses, storedClauses)) {
     case SEARCH_MODEL:
         keepModel(modelAtoms_);
         return true;
@@ -24,7 +38,8 @@ bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& co
     case SEARCH_UNDECIDED:
         break;
     }
-    if (!load(ruleClauses, constraintClauses)) return false;
+    if (keptModelsTried) copyStoredClauses(storedClauses);
+    if (!load({&ruleClauses, &constraintClauses, &storedCopy_})) return false;
     while (activeCount_ > 0) {
         // Every assignment is propagated at once, so no unit clause is
         // pending here; only a conflict leaves the loop body early.
@@ -38,14 +53,14 @@ bool SAT_ENGINE::satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& co
     return true;
 }
 
-bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses) {
+bool SAT_ENGINE::load(std::initializer_list<const CLAUSE_SET*> clauseSets) {
     // Only the atoms of the previous test have a variable number: resetting
     // them keeps the cost of a test independent of the size of the atom table.
     for (GROUND_ATOM atom : atomOfVariable_)
         variableOfAtom_[atom] = NO_VARIABLE;
     atomOfVariable_.clear();
-    collectVariables(ruleClauses);
-    collectVariables(constraintClauses);
+    for (const CLAUSE_SET* clauses : clauseSets)
+        collectVariables(*clauses);
     std::sort(atomOfVariable_.begin(), atomOfVariable_.end());
     variableCount_ = static_cast<uint32_t>(atomOfVariable_.size());
     for (uint32_t v = 0; v < variableCount_; ++v)
@@ -54,8 +69,8 @@ bool SAT_ENGINE::load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constrain
 
     literals_.clear();
     clauseStart_.assign(1, 0);
-    loadClauses(ruleClauses);
-    loadClauses(constraintClauses);
+    for (const CLAUSE_SET* clauses : clauseSets)
+        loadClauses(*clauses);
     const auto clauseCount = static_cast<uint32_t>(clauseStart_.size() - 1);
 
     // Occurrence lists by counting sort over the literal codes.

@@ -10,6 +10,7 @@
 #include "grounding/ground_program.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -97,13 +98,21 @@ class SAT_ENGINE {
         : searchConflicts_(searchConflicts), storedClauseLimit_(storedClauses) {}
 
     // Whether the rule-like clauses and the constraint-like clauses (read in
-    // that order) have a common model. The variables are the atoms occurring
-    // in the clauses. A clause without atoms makes the set unsatisfiable.
+    // that order), together with the clauses stored earlier under the ids
+    // `storedClauses`, have a common model. The variables are the atoms
+    // occurring in the clauses. A clause without atoms makes the set
+    // unsatisfiable.
     // `keptModelsTried`: the caller found already that no kept model
     // satisfies the clauses (through keptModelBits), so they are not tried
     // again.
     bool satisfiable(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
-                     bool keptModelsTried = false);
+                     bool keptModelsTried = false, std::span<const uint32_t> storedClauses = {});
+    // Per clause of the last test's two sets (rule-like ones first): the id
+    // under which the engine stored it, or NO_STORED_CLAUSE. A later test
+    // may name the clause by its id, as long as databaseEpoch is unchanged.
+    static constexpr uint32_t NO_STORED_CLAUSE = UINT32_MAX;
+    std::span<const uint32_t> storedClauseIds() const { return clauseIds_; }
+    uint64_t databaseEpoch() const { return databaseEpoch_; }
 
     // Per ground atom, bit k set when the atom is true in kept model k. A
     // caller can settle a test by a kept model without building its
@@ -141,8 +150,13 @@ class SAT_ENGINE {
     // `trueAtoms` in place of the oldest model.
     void keepModel(std::span<const GROUND_ATOM> trueAtoms);
 
+    // satisfiable, short of forgetting a database grown beyond its bounds.
+    bool answer(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses,
+                bool keptModelsTried, std::span<const uint32_t> storedClauses);
+
     // Full search core (sat_engine.cpp).
-    bool load(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constraintClauses);
+    // The clause sets in order; false on a conflict while propagating units.
+    bool load(std::initializer_list<const CLAUSE_SET*> clauseSets);
     void collectVariables(const CLAUSE_SET& clauses);
     void loadClauses(const CLAUSE_SET& clauses);
     // Gives `literal` the value true. False on a conflict.
@@ -185,10 +199,18 @@ class SAT_ENGINE {
     // its clauses. Every learned clause follows from the stored clauses, so
     // it holds in every later test.
     SearchResult searchPersistently(const CLAUSE_SET& ruleClauses,
-                                    const CLAUSE_SET& constraintClauses);
-    // Finds or stores the clauses of the test and lists their activation
-    // variables in assumptions_. False when one of them is empty.
-    bool gatherAssumptions(const CLAUSE_SET& clauses);
+                                    const CLAUSE_SET& constraintClauses,
+                                    std::span<const uint32_t> storedClauses);
+    // Assumes the stored clause of activation variable `activation`.
+    void assume(uint32_t activation);
+    // Lists the atom variables of the assumed clauses in testVariables_
+    // and puts the free ones on the heap.
+    void gatherTestVariables();
+    // The stored clauses named by `storedClauses`, into storedCopy_.
+    void copyStoredClauses(std::span<const uint32_t> storedClauses);
+    // Finds or stores the clauses of the test, assumes them and records
+    // their ids from clauseIds_[firstId] on. False when one of them is empty.
+    bool gatherAssumptions(const CLAUSE_SET& clauses, uint32_t firstId);
     uint32_t storedActivation(const CLAUSE_SET& clauses, uint32_t clause);
     uint32_t storeClause(const CLAUSE_SET& clauses, uint32_t clause, uint64_t hash);
     uint32_t atomVariable(GROUND_ATOM atom);
@@ -221,7 +243,9 @@ class SAT_ENGINE {
     void bumpClause(uint32_t clause);
     // Drops the less active half of the learned clauses; at level 0 only.
     void reduceLearned();
-    // Forgets the whole database (when it grew beyond its bounds).
+    // Whether the database grew beyond its bounds; forgetDatabase forgets it
+    // whole, and the ids of its clauses with it.
+    bool databaseFull() const;
     void forgetDatabase();
     // Decision heap over the atom variables of the current test, by activity.
     void heapInsert(uint32_t variable);
@@ -293,6 +317,7 @@ class SAT_ENGINE {
     std::vector<uint32_t> pTestStamp_;    // per variable: the last test it belongs to
     std::vector<uint8_t> pSeen_;          // per variable, during one analysis
     std::vector<uint32_t> pHeap_;         // atom variables of the test to decide
+    bool heapReady_ = false;              // testVariables_ and pHeap_ are filled
     std::vector<uint32_t> pTrail_;        // literals made true, in order
     std::vector<uint32_t> pLevelStart_;   // per decision level above 0: its trail height
     size_t pHead_ = 0;                    // next trail literal to propagate
@@ -333,6 +358,10 @@ class SAT_ENGINE {
     std::vector<uint32_t> storedAtoms_;
     std::vector<uint32_t> storedSlots_;
 
+    uint64_t databaseEpoch_ = 0;        // counts the times the database was forgotten
+    std::vector<uint32_t> clauseIds_;   // per clause of the last test, see storedClauseIds
+    std::vector<uint32_t> pStoredOf_;   // per activation variable: its entry in stored_
+    CLAUSE_SET storedCopy_;             // stored clauses a test named, for the other searches
     std::vector<uint32_t> assumptions_; // activation variables of the test, in assumption order
     // Those of the previous test, whose levels are still open (as far as
     // the trail goes).

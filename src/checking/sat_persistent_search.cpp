@@ -48,13 +48,9 @@ bool sameAtoms(std::span<const GROUND_ATOM> atoms, const uint32_t* other) {
 } // namespace
 
 SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleClauses,
-                                                        const CLAUSE_SET& constraintClauses) {
+                                                        const CLAUSE_SET& constraintClauses,
+                                                        std::span<const uint32_t> storedClauses) {
     if (searchConflicts_ == 0) return SEARCH_UNDECIDED;
-    if (stored_.size() + ruleClauses.size() + constraintClauses.size() > storedClauseLimit_ ||
-        pLiterals_.size() - learnedLiteralCount_ + ruleClauses.atoms().size() +
-                constraintClauses.atoms().size() >
-            STORED_LITERAL_LIMIT)
-        forgetDatabase();
     if (learnedCount_ > LEARNED_LIMIT || learnedLiteralCount_ > LEARNED_LITERAL_LIMIT) {
         backjumpTo(0);
         reduceLearned();
@@ -65,15 +61,11 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     }
     assumptions_.clear();
     testVariables_.clear();
-    // Storing a clause returns to level 0, which puts the variables of the
-    // test seen so far on the heap.
-    auto clearHeap = [this] {
-        for (uint32_t v : pHeap_)
-            pHeapPosition_[v] = NO_VARIABLE;
-        pHeap_.clear();
-    };
-    if (!gatherAssumptions(ruleClauses) || !gatherAssumptions(constraintClauses)) {
-        clearHeap();
+    for (uint32_t activation : storedClauses)
+        assume(activation);
+    if (!gatherAssumptions(ruleClauses, 0) ||
+        !gatherAssumptions(constraintClauses, ruleClauses.size())) {
+        clauseIds_.assign(clauseIds_.size(), NO_STORED_CLAUSE);
         return SEARCH_NO_MODEL;
     }
     // The assumptions the previous test shares with this one come first, in
@@ -100,9 +92,6 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     backjumpTo(static_cast<uint32_t>(common));
     assumptions_.swap(orderedAssumptions_);
     previousAssumptions_.assign(assumptions_.begin(), assumptions_.end());
-    for (uint32_t v : testVariables_) {
-        if (pValue_[2 * v] < 0 && pHeapPosition_[v] == NO_VARIABLE) heapInsert(v);
-    }
 
     SearchResult result = SEARCH_UNDECIDED;
     uint32_t conflicts = 0;
@@ -130,6 +119,9 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
             if (!pTrue(2 * activation)) assignPersistent(2 * activation, NO_CLAUSE);
             continue;
         }
+        // Most tests are refuted among the assumptions; the atoms to decide
+        // are only gathered once all assumptions hold.
+        if (!heapReady_) gatherTestVariables();
         uint32_t next = NO_VARIABLE;
         while (!pHeap_.empty()) {
             const uint32_t v = heapPop();
@@ -151,30 +143,53 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     }
     // The assumption levels stay for the next test.
     backjumpTo(static_cast<uint32_t>(std::min(assumptionCount, pLevelStart_.size())));
-    clearHeap();
+    for (uint32_t v : pHeap_)
+        pHeapPosition_[v] = NO_VARIABLE;
+    pHeap_.clear();
+    heapReady_ = false;
     return result;
 }
 
-bool SAT_ENGINE::gatherAssumptions(const CLAUSE_SET& clauses) {
+bool SAT_ENGINE::gatherAssumptions(const CLAUSE_SET& clauses, uint32_t firstId) {
     for (uint32_t c = 0; c < clauses.size(); ++c) {
-        const std::span<const GROUND_ATOM> positive = clauses.positive(c);
-        const std::span<const GROUND_ATOM> negative = clauses.negative(c);
-        if (positive.empty() && negative.empty()) return false;
+        if (clauses.positive(c).empty() && clauses.negative(c).empty()) return false;
         const uint32_t activation = storedActivation(clauses, c);
-        if (activation == NO_VARIABLE) continue; // a tautology
-        if (pTestStamp_[activation] == testStamp_) continue;
-        pTestStamp_[activation] = testStamp_;
-        assumptions_.push_back(activation);
-        for (auto atoms : {positive, negative}) {
-            for (GROUND_ATOM atom : atoms) {
-                const uint32_t v = pVariableOfAtom_[atom];
-                if (pTestStamp_[v] == testStamp_) continue;
-                pTestStamp_[v] = testStamp_;
-                testVariables_.push_back(v);
-            }
-        }
+        clauseIds_[firstId + c] = activation;
+        if (activation != NO_VARIABLE) assume(activation); // else a tautology
     }
     return true;
+}
+
+void SAT_ENGINE::assume(uint32_t activation) {
+    if (pTestStamp_[activation] == testStamp_) return;
+    pTestStamp_[activation] = testStamp_;
+    assumptions_.push_back(activation);
+}
+
+void SAT_ENGINE::gatherTestVariables() {
+    for (uint32_t activation : assumptions_) {
+        const uint32_t* atoms = storedAtoms_.data() + stored_[pStoredOf_[activation]].atoms;
+        const uint32_t atomCount = atoms[0] + atoms[1];
+        for (uint32_t i = 2; i < 2 + atomCount; ++i) {
+            const uint32_t v = pVariableOfAtom_[atoms[i]];
+            if (pTestStamp_[v] == testStamp_) continue;
+            pTestStamp_[v] = testStamp_;
+            testVariables_.push_back(v);
+            if (pValue_[2 * v] < 0) heapInsert(v);
+        }
+    }
+    heapReady_ = true;
+}
+
+void SAT_ENGINE::copyStoredClauses(std::span<const uint32_t> storedClauses) {
+    for (uint32_t activation : storedClauses) {
+        const uint32_t* atoms = storedAtoms_.data() + stored_[pStoredOf_[activation]].atoms;
+        for (uint32_t i = 0; i < atoms[0]; ++i)
+            storedCopy_.addPositive(atoms[2 + i]);
+        for (uint32_t i = 0; i < atoms[1]; ++i)
+            storedCopy_.addNegative(atoms[2 + atoms[0] + i]);
+        storedCopy_.closeClause();
+    }
 }
 
 uint32_t SAT_ENGINE::storedActivation(const CLAUSE_SET& clauses, uint32_t clause) {
@@ -232,6 +247,7 @@ uint32_t SAT_ENGINE::storeClause(const CLAUSE_SET& clauses, uint32_t clause, uin
     uint32_t activation = NO_VARIABLE;
     if (!tautology) {
         activation = newVariable(ACTIVATION);
+        pStoredOf_[activation] = static_cast<uint32_t>(stored_.size());
         learnedLiterals_[0] = 2 * activation + 1;
         addClause(learnedLiterals_, false);
     }
@@ -263,6 +279,7 @@ uint32_t SAT_ENGINE::newVariable(GROUND_ATOM atom) {
     pHeapPosition_.push_back(NO_VARIABLE);
     pTestStamp_.push_back(0);
     pSeen_.push_back(0);
+    pStoredOf_.push_back(NO_CLAUSE);
     if (watches_.size() < pValue_.size()) watches_.resize(pValue_.size());
     return v;
 }
@@ -404,7 +421,7 @@ void SAT_ENGINE::backjumpTo(uint32_t level) {
         pPhase_[v] = static_cast<int8_t>(1 - (literal & 1));
         pValue_[literal] = -1;
         pValue_[literal ^ 1] = -1;
-        if (pHeapPosition_[v] == NO_VARIABLE && pTestStamp_[v] == testStamp_ &&
+        if (heapReady_ && pHeapPosition_[v] == NO_VARIABLE && pTestStamp_[v] == testStamp_ &&
             pAtomOf_[v] != ACTIVATION)
             heapInsert(v);
     }
@@ -473,7 +490,14 @@ void SAT_ENGINE::reduceLearned() {
         pReason_[literal >> 1] = NO_CLAUSE;
 }
 
+bool SAT_ENGINE::databaseFull() const {
+    return stored_.size() > storedClauseLimit_ ||
+           pLiterals_.size() - learnedLiteralCount_ > STORED_LITERAL_LIMIT;
+}
+
 void SAT_ENGINE::forgetDatabase() {
+    ++databaseEpoch_;
+    clauseIds_.assign(clauseIds_.size(), NO_STORED_CLAUSE);
     pVariableOfAtom_.clear();
     pAtomOf_.clear();
     pValue_.clear();
@@ -484,6 +508,7 @@ void SAT_ENGINE::forgetDatabase() {
     pHeapPosition_.clear();
     pTestStamp_.clear();
     pSeen_.clear();
+    pStoredOf_.clear();
     pTrail_.clear();
     pLevelStart_.clear();
     pHead_ = 0;

@@ -331,5 +331,92 @@ TEST(SatEngine, NearCopiesOfEarlierSetsAreDecidedOnTheirOwn) {
     }
 }
 
+// The model checker names a clause the engine stored for an earlier test by
+// its id instead of building it again. Sequences of near-copies as above,
+// each set passing the clauses it kept from the previous one by id (while
+// the engine's database stands) and building only the others; half of the
+// sets leave the kept models to the engine, half claim they were tried.
+TEST(SatEngine, StoredClausesNamedByTheirIdsCountAsBuilt) {
+    const uint32_t none = SAT_ENGINE::NO_STORED_CLAUSE;
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        std::mt19937 random(11);
+        SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
+        std::vector<Clause> clauses;
+        std::vector<uint32_t> ids; // per clause: its id, or none
+        int variables = 0;
+        int named = 0;
+        auto randomClause = [&] {
+            Clause clause;
+            const int length = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < length; ++i) {
+                const int v = 1 + static_cast<int>(random() % variables);
+                clause.push_back(random() % 2 ? v : -v);
+            }
+            return clause;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            if (round % 150 == 0) {
+                variables = 3 + static_cast<int>(random() % 10);
+                clauses.clear();
+                ids.clear();
+            }
+            const unsigned step = random() % 3;
+            if (step == 0 && !clauses.empty()) {
+                const size_t k = random() % clauses.size();
+                clauses.erase(clauses.begin() + static_cast<std::ptrdiff_t>(k));
+                ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(k));
+            } else if (step == 1 && !clauses.empty()) {
+                const size_t k = random() % clauses.size();
+                clauses[k] = randomClause();
+                ids[k] = none;
+            } else {
+                clauses.push_back(randomClause());
+                ids.push_back(none);
+            }
+            // The clauses without an id are built, rule-like ones (with a
+            // positive literal) before constraint-like ones, as the engine
+            // numbers them in its ids.
+            CLAUSE_SET sets[2];
+            std::vector<uint32_t> stored;
+            std::vector<std::pair<size_t, uint32_t>> built[2]; // clause, place in its set
+            for (size_t k = 0; k < clauses.size(); ++k) {
+                if (ids[k] != none) {
+                    stored.push_back(ids[k]);
+                    ++named;
+                    continue;
+                }
+                bool positive = false;
+                for (int literal : clauses[k])
+                    positive = positive || literal > 0;
+                CLAUSE_SET& target = sets[positive ? 0 : 1];
+                built[positive ? 0 : 1].emplace_back(k, target.size());
+                for (int literal : clauses[k]) {
+                    if (literal > 0) target.addPositive(3 * (literal - 1) + 1);
+                }
+                for (int literal : clauses[k]) {
+                    if (literal < 0) target.addNegative(3 * (-literal - 1) + 1);
+                }
+                target.closeClause();
+            }
+            const uint64_t epoch = engine.databaseEpoch();
+            const bool expected = oracleSatisfiable(clauses, variables);
+            ASSERT_EQ(engine.satisfiable(sets[0], sets[1], round % 2 == 0, stored), expected)
+                << "round " << round << ", " << setup.name;
+            if (engine.databaseEpoch() != epoch) {
+                std::fill(ids.begin(), ids.end(), none);
+                continue;
+            }
+            const std::span<const uint32_t> given = engine.storedClauseIds();
+            for (const auto& [k, place] : built[0])
+                ids[k] = given[place];
+            for (const auto& [k, place] : built[1])
+                ids[k] = given[sets[0].size() + place];
+        }
+        if (setup.searchConflicts > 0) {
+            EXPECT_GT(named, 10000) << setup.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace qor
