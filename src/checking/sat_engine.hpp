@@ -20,7 +20,7 @@ namespace qor {
 // of negative ones, in insertion order. A clause is built by adding its
 // positive atoms, then its negative atoms, then closing it. Each clause
 // carries a hash of its literals, summed while it is built, by which the
-// engine finds a kept clause among those of a new test.
+// engine finds the clause among those it stored for earlier tests.
 class CLAUSE_SET {
   public:
     void clear();

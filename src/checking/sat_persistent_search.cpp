@@ -102,7 +102,12 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
             // Level 0 has no conflict: all activation variables false satisfy
             // every stored clause, and the learned ones follow from them.
             assert(!pLevelStart_.empty());
-            if (++conflicts > searchConflicts_) break;
+            if (++conflicts > searchConflicts_) {
+                // The levels below the conflict's were fully propagated
+                // without one; the conflict's own level may not stay open.
+                backjumpTo(static_cast<uint32_t>(pLevelStart_.size() - 1));
+                break;
+            }
             learnFrom(conflict);
             continue;
         }

@@ -66,8 +66,9 @@ bool engineSatisfiable(SAT_ENGINE& engine, const std::vector<Clause>& clauses) {
     return engine.satisfiable(ruleClauses, constraintClauses);
 }
 
-// Engines with the persistent search off, giving up at its first conflict
-// (so that the full search takes over), as by default, deciding every set
+// Engines with the persistent search off, giving up after its first or
+// third conflict (so that the full search takes over, and the next test
+// starts from the levels the search left open), as by default, deciding every set
 // alone, and forgetting its database every few sets (so that learned
 // clauses, backjumps and a database started afresh are exercised).
 struct EngineSetup {
@@ -78,6 +79,7 @@ struct EngineSetup {
 const EngineSetup ENGINE_SETUPS[] = {
     {"full search only", 0},
     {"persistent search gives up at once", 1},
+    {"persistent search gives up after three conflicts", 3},
     {"default", SAT_ENGINE::DEFAULT_SEARCH_CONFLICTS},
     {"persistent search only", UINT32_MAX},
     {"persistent search forgetting often", UINT32_MAX, 40},
