@@ -362,11 +362,11 @@ class SAT_ENGINE {
     std::vector<uint32_t> clauseIds_;   // per clause of the last test, see storedClauseIds
     std::vector<uint32_t> pStoredOf_;   // per activation variable: its entry in stored_
     CLAUSE_SET storedCopy_;             // stored clauses a test named, for the other searches
-    std::vector<uint32_t> assumptions_; // activation variables of the test, in assumption order
-    // Those of the previous test, whose levels are still open (as far as
-    // the trail goes).
-    std::vector<uint32_t> previousAssumptions_;
-    std::vector<uint32_t> orderedAssumptions_; // while ordering assumptions_
+    std::vector<uint32_t> assumptions_; // activation variables of the test, as gathered
+    // The same in the order of their levels; between tests, those of the
+    // last test, whose levels are still open (as far as the trail goes).
+    std::vector<uint32_t> assumptionOrder_;
+    std::vector<uint32_t> orderedAssumptions_; // while ordering assumptionOrder_
     std::vector<uint32_t> testVariables_;      // atom variables of the test
     std::vector<uint32_t> learnedLiterals_;    // the clause being learned
     std::vector<uint32_t> seenVariables_;      // the variables marked in pSeen_

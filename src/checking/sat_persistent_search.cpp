@@ -75,7 +75,7 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     size_t common = 0;
     bool prefix = true;
     orderedAssumptions_.clear();
-    for (uint32_t activation : previousAssumptions_) {
+    for (uint32_t activation : assumptionOrder_) {
         if (pTestStamp_[activation] != testStamp_) {
             prefix = false;
             continue;
@@ -90,12 +90,11 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     for (uint32_t activation : orderedAssumptions_)
         pSeen_[activation] = 0;
     backjumpTo(static_cast<uint32_t>(common));
-    assumptions_.swap(orderedAssumptions_);
-    previousAssumptions_.assign(assumptions_.begin(), assumptions_.end());
+    assumptionOrder_.swap(orderedAssumptions_);
 
     SearchResult result = SEARCH_UNDECIDED;
     uint32_t conflicts = 0;
-    const size_t assumptionCount = assumptions_.size();
+    const size_t assumptionCount = assumptionOrder_.size();
     for (;;) {
         const uint32_t conflict = propagateWatches();
         if (conflict != NO_CLAUSE) {
@@ -113,7 +112,7 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
         }
         const size_t level = pLevelStart_.size();
         if (level < assumptionCount) {
-            const uint32_t activation = assumptions_[level];
+            const uint32_t activation = assumptionOrder_[level];
             if (pFalse(2 * activation)) {
                 result = SEARCH_NO_MODEL;
                 break;
@@ -527,7 +526,7 @@ void SAT_ENGINE::forgetDatabase() {
     stored_.clear();
     storedAtoms_.clear();
     storedSlots_.clear();
-    previousAssumptions_.clear();
+    assumptionOrder_.clear();
 }
 
 void SAT_ENGINE::heapInsert(uint32_t variable) {
