@@ -366,11 +366,10 @@ class SAT_ENGINE {
     // The same in the order of their levels; between tests, those of the
     // last test, whose levels are still open (as far as the trail goes).
     std::vector<uint32_t> assumptionOrder_;
-    std::vector<uint32_t> orderedAssumptions_; // while ordering assumptionOrder_
-    std::vector<uint32_t> testVariables_;      // atom variables of the test
-    std::vector<uint32_t> learnedLiterals_;    // the clause being learned
-    std::vector<uint32_t> seenVariables_;      // the variables marked in pSeen_
-    std::vector<uint32_t> reduceOrder_;        // while reducing: learned clauses by activity
+    std::vector<uint32_t> testVariables_;   // atom variables of the test
+    std::vector<uint32_t> learnedLiterals_; // the clause being learned
+    std::vector<uint32_t> seenVariables_;   // the variables marked in pSeen_
+    std::vector<uint32_t> reduceOrder_;     // while reducing: learned clauses by activity
 };
 
 } // namespace qor

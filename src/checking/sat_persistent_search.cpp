@@ -55,9 +55,12 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
         backjumpTo(0);
         reduceLearned();
     }
-    if (++testStamp_ == 0) {
+    // Two stamps per test: an activation of the test that was already in
+    // the order of the previous one is moved on to the second.
+    testStamp_ += 2;
+    if (testStamp_ == 0) {
         std::fill(pTestStamp_.begin(), pTestStamp_.end(), 0);
-        testStamp_ = 1;
+        testStamp_ = 2;
     }
     assumptions_.clear();
     testVariables_.clear();
@@ -71,26 +74,27 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     // The assumptions the previous test shares with this one come first, in
     // their order there, then the others: the levels of the shared prefix
     // stay open, and a clause that comes and goes drifts to the end, behind
-    // those that stay.
+    // those that stay. The order is filtered in place; the activations left
+    // carry the second stamp, so the new ones are those still on the first.
+    const uint32_t kept = testStamp_ + 1;
+    const size_t openLevels = std::min(assumptionOrder_.size(), pLevelStart_.size());
     size_t common = 0;
-    bool prefix = true;
-    orderedAssumptions_.clear();
-    for (uint32_t activation : assumptionOrder_) {
-        if (pTestStamp_[activation] != testStamp_) {
-            prefix = false;
-            continue;
-        }
-        if (prefix && common < pLevelStart_.size()) ++common;
-        orderedAssumptions_.push_back(activation);
-        pSeen_[activation] = 1;
+    while (common < openLevels && pTestStamp_[assumptionOrder_[common]] == testStamp_) {
+        pTestStamp_[assumptionOrder_[common]] = kept;
+        ++common;
     }
+    size_t ordered = common;
+    for (size_t i = common; i < assumptionOrder_.size(); ++i) {
+        const uint32_t activation = assumptionOrder_[i];
+        if (pTestStamp_[activation] != testStamp_) continue;
+        pTestStamp_[activation] = kept;
+        assumptionOrder_[ordered++] = activation;
+    }
+    assumptionOrder_.resize(ordered);
     for (uint32_t activation : assumptions_) {
-        if (!pSeen_[activation]) orderedAssumptions_.push_back(activation);
+        if (pTestStamp_[activation] == testStamp_) assumptionOrder_.push_back(activation);
     }
-    for (uint32_t activation : orderedAssumptions_)
-        pSeen_[activation] = 0;
     backjumpTo(static_cast<uint32_t>(common));
-    assumptionOrder_.swap(orderedAssumptions_);
 
     SearchResult result = SEARCH_UNDECIDED;
     uint32_t conflicts = 0;
