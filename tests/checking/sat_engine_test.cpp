@@ -13,6 +13,18 @@ namespace {
 // variable v, -(v + 1) for the negative one.
 using Clause = std::vector<int>;
 
+// A clause of `shortest` to `shortest + spread - 1` random literals over the
+// variables 1 to `variables`.
+Clause randomClauseOf(std::mt19937& random, int variables, int shortest, int spread) {
+    Clause clause;
+    const int length = shortest + static_cast<int>(random() % spread);
+    for (int i = 0; i < length; ++i) {
+        const int v = 1 + static_cast<int>(random() % variables);
+        clause.push_back(random() % 2 ? v : -v);
+    }
+    return clause;
+}
+
 // Backtracking over the variables in order, pruning at the first falsified
 // clause: slow, but obviously right.
 bool oracleSatisfiable(const std::vector<Clause>& clauses, int variables) {
@@ -293,15 +305,7 @@ TEST(SatEngine, NearCopiesOfEarlierSetsAreDecidedOnTheirOwn) {
         bool last = false;
         std::vector<Clause> clauses;
         int variables = 0;
-        auto randomClause = [&] {
-            Clause clause;
-            const int length = 2 + static_cast<int>(random() % 2);
-            for (int i = 0; i < length; ++i) {
-                const int v = 1 + static_cast<int>(random() % variables);
-                clause.push_back(random() % 2 ? v : -v);
-            }
-            return clause;
-        };
+        auto randomClause = [&] { return randomClauseOf(random, variables, 2, 2); };
         for (int round = 0; round < 4000; ++round) {
             if (round % 200 == 0) {
                 variables = 4 + static_cast<int>(random() % 12);
@@ -347,15 +351,7 @@ TEST(SatEngine, StoredClausesNamedByTheirIdsCountAsBuilt) {
         std::vector<uint32_t> ids; // per clause: its id, or none
         int variables = 0;
         int named = 0;
-        auto randomClause = [&] {
-            Clause clause;
-            const int length = 1 + static_cast<int>(random() % 3);
-            for (int i = 0; i < length; ++i) {
-                const int v = 1 + static_cast<int>(random() % variables);
-                clause.push_back(random() % 2 ? v : -v);
-            }
-            return clause;
-        };
+        auto randomClause = [&] { return randomClauseOf(random, variables, 1, 3); };
         for (int round = 0; round < 3000; ++round) {
             if (round % 150 == 0) {
                 variables = 3 + static_cast<int>(random() % 10);
