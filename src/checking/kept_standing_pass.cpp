@@ -73,33 +73,39 @@ uint32_t MODEL_CHECKER::waitingBodyAtoms(uint32_t id) const {
 
 void MODEL_CHECKER::foundAtom(GROUND_ATOM atom, uint32_t source) {
     const CHECK_RULES& rules = checkRules_;
-    foundedAtom_[atom] = 1;
-    sourceRule_[atom] = source;
-    inX_[atom] = 0;
-    --xCount_;
-    founded_.push_back(atom);
+    // An atom founded leaves X with its rule noted, and is followed through
+    // the rules that wait for it.
+    auto found = [this](GROUND_ATOM founded, uint32_t rule) {
+        foundedAtom_[founded] = 1;
+        sourceRule_[founded] = rule;
+        inX_[founded] = 0;
+        --xCount_;
+        founded_.push_back(founded);
+    };
+    found(atom, source);
     while (!founded_.empty()) {
         const GROUND_ATOM next = founded_.back();
         founded_.pop_back();
         for (uint32_t id : rules.positiveOccurrences(next)) {
             const RULE_STANDING& standing = standing_[id];
             if (--waitingBody_[id] > 0 || !standing.founds || foundedAtom_[standing.head]) continue;
-            foundedAtom_[standing.head] = 1;
-            sourceRule_[standing.head] = id;
-            inX_[standing.head] = 0;
-            --xCount_;
-            founded_.push_back(standing.head);
+            found(standing.head, id);
         }
     }
 }
 
 void MODEL_CHECKER::unfoundAtom(GROUND_ATOM atom) {
     const CHECK_RULES& rules = checkRules_;
-    founded_.push_back(atom);
-    foundedAtom_[atom] = 0;
-    inX_[atom] = 1;
-    ++xCount_;
-    unfounded_.push_back(atom);
+    // An atom that leaves the founded atoms returns to X, is listed, and is
+    // followed through the rules that counted it as founded.
+    auto leave = [this](GROUND_ATOM left) {
+        foundedAtom_[left] = 0;
+        inX_[left] = 1;
+        ++xCount_;
+        unfounded_.push_back(left);
+        founded_.push_back(left);
+    };
+    leave(atom);
     while (!founded_.empty()) {
         const GROUND_ATOM next = founded_.back();
         founded_.pop_back();
@@ -109,11 +115,7 @@ void MODEL_CHECKER::unfoundAtom(GROUND_ATOM atom) {
             if (!standing.founds || !foundedAtom_[standing.head] ||
                 sourceRule_[standing.head] != id)
                 continue;
-            foundedAtom_[standing.head] = 0;
-            inX_[standing.head] = 1;
-            ++xCount_;
-            unfounded_.push_back(standing.head);
-            founded_.push_back(standing.head);
+            leave(standing.head);
         }
     }
 }
