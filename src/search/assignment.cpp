@@ -3,7 +3,7 @@
 namespace qor {
 
 ASSIGNMENT::ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost)
-    : values_(atomCount, UNDEFINED), seenValues_(atomCount, UNDEFINED),
+    : values_(atomCount, UNDEFINED), seenFalse_(2 * size_t{atomCount}, 0),
       cost_(initialCost.begin(), initialCost.end()) {}
 
 void ASSIGNMENT::addCost(uint32_t levelIndex, uint32_t weight) {
@@ -16,20 +16,27 @@ void ASSIGNMENT::copyModel(const ASSIGNMENT& other) {
     cost_.assign(other.cost_.begin(), other.cost_.end());
     pendingMustBeTrue_ = other.pendingMustBeTrue_;
     recordChanges_ = false;
-    valueLog_.clear();
+    logTop_ = valueLog_.data();
     costLog_.clear();
     markers_.clear();
+}
+
+void ASSIGNMENT::growValueLog() {
+    const size_t used = static_cast<size_t>(logTop_ - valueLog_.data());
+    valueLog_.resize(valueLog_.empty() ? 1024 : 2 * valueLog_.size());
+    logTop_ = valueLog_.data() + used;
+    logLimit_ = valueLog_.data() + valueLog_.size();
 }
 
 void ASSIGNMENT::undoToMarker() {
     const MARKER marker = markers_.back();
     markers_.pop_back();
-    for (size_t i = valueLog_.size(); i > marker.values; --i) {
-        const VALUE_CHANGE change = valueLog_[i - 1];
+    VALUE_CHANGE* const stop = valueLog_.data() + marker.values;
+    while (logTop_ != stop) {
+        const VALUE_CHANGE change = *--logTop_;
         values_[change.atom] = change.previous;
-        seenValues_[change.atom] = static_cast<uint8_t>(change.previous);
+        storeSeen(change.atom, change.previous);
     }
-    valueLog_.resize(marker.values);
     pendingMustBeTrue_ = marker.pendingMustBeTrue;
     for (size_t i = costLog_.size(); i > marker.costs; --i) {
         const COST_CHANGE change = costLog_[i - 1];

@@ -10,6 +10,7 @@
 #include "grounding/ground_program.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -20,16 +21,24 @@ class ASSIGNMENT {
     // All atoms UNDEFINED, the cost `initialCost` (one entry per level, in
     // thousandths), no change recording.
     ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost);
+    // The value log points into its own buffer; copyModel() copies a model.
+    ASSIGNMENT(const ASSIGNMENT&) = delete;
+    ASSIGNMENT& operator=(const ASSIGNMENT&) = delete;
 
     uint32_t size() const { return static_cast<uint32_t>(values_.size()); }
     TruthValue value(GROUND_ATOM atom) const { return values_[atom]; }
-    // The value propagation has seen: the one of the atom's last taken event
-    // (UNDEFINED while its first event waits). Undoing a choice point brings
-    // back the values it recorded, which had all been seen.
-    TruthValue seenValue(GROUND_ATOM atom) const { return TruthValue(seenValues_[atom]); }
-    void markSeen(GROUND_ATOM atom, TruthValue value) {
-        seenValues_[atom] = static_cast<uint8_t>(value);
+    // What propagation has seen of an atom: the value of its last taken
+    // event (UNDEFINED while its first event waits), kept per literal (atom *
+    // 2 + 1 if negated) as one byte that is 1 when that value makes the
+    // literal false. Undoing a choice point brings back the values it
+    // recorded, which had all been seen.
+    bool seenFalse(uint32_t literal) const { return seenFalse_[literal]; }
+    bool seenUndefined(GROUND_ATOM atom) const {
+        return (seenFalse_[2 * atom] | seenFalse_[2 * atom + 1]) == 0;
     }
+    // The bytes of seenFalse(), indexed by literal: read by the hottest loops.
+    const uint8_t* seenFalseLiterals() const { return seenFalse_.data(); }
+    void markSeen(GROUND_ATOM atom, TruthValue value) { storeSeen(atom, value); }
     std::span<const TruthValue> values() const { return values_; }
     // Atoms whose value is MUST_BE_TRUE; a candidate answer set needs 0.
     uint32_t pendingMustBeTrue() const { return pendingMustBeTrue_; }
@@ -39,7 +48,11 @@ class ASSIGNMENT {
     // propagation step goes through it.
     void set(GROUND_ATOM atom, TruthValue value) {
         const TruthValue previous = values_[atom];
-        if (recordChanges_) valueLog_.push_back({atom, previous});
+        if (recordChanges_) {
+            if (logTop_ == logLimit_) [[unlikely]]
+                growValueLog();
+            *logTop_++ = {atom, previous};
+        }
         pendingMustBeTrue_ += (value == MUST_BE_TRUE) - (previous == MUST_BE_TRUE);
         values_[atom] = value;
     }
@@ -50,7 +63,8 @@ class ASSIGNMENT {
     // A choice point: records where both undo logs stand and the pending
     // must-be-true count, which undoing everything since brings back.
     void pushMarker() {
-        markers_.push_back({valueLog_.size(), costLog_.size(), pendingMustBeTrue_});
+        markers_.push_back(
+            {static_cast<size_t>(logTop_ - valueLog_.data()), costLog_.size(), pendingMustBeTrue_});
     }
     // Restores every value and cost entry changed since the last marker and
     // drops the marker.
@@ -83,11 +97,26 @@ class ASSIGNMENT {
         uint32_t pendingMustBeTrue;
     };
 
+    // FALSE makes the positive literal false; MUST_BE_TRUE, TRUE_FROM_MBT
+    // and TRUE the negated one.
+    // Copied as one two-byte pair, looked up by value.
+    void storeSeen(GROUND_ATOM atom, TruthValue value) {
+        static constexpr uint8_t PAIRS[TRUE + 1][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 0}, {0, 1},
+                                                       {0, 0}, {0, 0}, {0, 0}, {0, 1}};
+        std::memcpy(&seenFalse_[2 * size_t{atom}], PAIRS[value], 2);
+    }
+
     std::vector<TruthValue> values_;
-    std::vector<uint8_t> seenValues_; // one byte each: read in the hottest loops
+    std::vector<uint8_t> seenFalse_; // two bytes per atom, see seenFalse()
     uint32_t pendingMustBeTrue_ = 0;
     bool recordChanges_ = false;
+    // Kept out of line so that the inlined set() stays a few instructions.
+    [[gnu::noinline]] void growValueLog();
+
+    // The value log: the changes below logTop_ in valueLog_, which only grows.
     std::vector<VALUE_CHANGE> valueLog_;
+    VALUE_CHANGE* logTop_ = nullptr;
+    VALUE_CHANGE* logLimit_ = nullptr;
     std::vector<uint32_t> cost_;
     std::vector<COST_CHANGE> costLog_;
     std::vector<MARKER> markers_; // the innermost choice point last

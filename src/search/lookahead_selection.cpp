@@ -39,7 +39,13 @@ uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
         const RULE_COUNTERS& rule = ruleCounters_[r];
         score += rule.ruleState == 0 && openLiterals(rule) == 2;
     }
-    for (uint32_t c : constraintPosOccurrences_.of(atom))
+    const std::span<const uint32_t> constraints = constraintPosOccurrences_.of(atom);
+    if (occursIn_[atom] & ONLY_BINARY_CONSTRAINT_POS) {
+        for (uint32_t entry : constraints)
+            score += value((entry & ~BINARY_CONSTRAINT) >> 1) == UNDEFINED;
+        return score;
+    }
+    for (uint32_t c : constraints)
         score += constraintOpenPair(c);
     return score;
 }
@@ -82,8 +88,9 @@ bool MODEL_GENERATOR::selectByLookahead(CANDIDATE_CACHE& cache) {
                 sum += positiveScores_[atom] + negativeScores_[atom];
                 found = LOOKED_AHEAD_POSITIVE;
             }
-            if (config_.negPts && !(lookedAhead_[atom] & LOOKED_AHEAD_NEGATIVE) &&
-                isPtLiteral({atom, true})) {
+            // A negative possibly-true literal needs its atom under "not".
+            if (config_.negPts && (occursIn_[atom] & IN_NEG_BODY) &&
+                !(lookedAhead_[atom] & LOOKED_AHEAD_NEGATIVE) && isPtLiteral({atom, true})) {
                 negativeScores_[atom] = negativeScore(atom);
                 ++literals;
                 sum += positiveScores_[atom] + negativeScores_[atom];

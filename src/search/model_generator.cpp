@@ -253,7 +253,7 @@ CONSTRAINT_COUNTERS MODEL_GENERATOR::constraintCounters(uint32_t c) const {
     if (!binaryConstraint_[c]) return counters;
     for (uint32_t i = constraintStart_[c]; i < constraintStart_[c + 1]; ++i) {
         const uint32_t literal = constraintLiterals_[i];
-        if (assignment_->seenValue(literal >> 1) == UNDEFINED) continue;
+        if (assignment_->seenUndefined(literal >> 1)) continue;
         counters.satisfied |= static_cast<int16_t>(seenFalse(literal));
         --((literal & 1) ? counters.undefNeg : counters.undefPos);
     }
@@ -402,6 +402,10 @@ void MODEL_GENERATOR::markOccurrences() {
         for (const auto& [list, bit] : lists) {
             if (!list->of(atom).empty()) occursIn_[atom] |= bit;
         }
+        const std::span<const uint32_t> positive = constraintPosOccurrences_.of(atom);
+        if (std::all_of(positive.begin(), positive.end(),
+                        [](uint32_t entry) { return (entry & BINARY_CONSTRAINT) != 0; }))
+            occursIn_[atom] |= ONLY_BINARY_CONSTRAINT_POS;
     }
 }
 

@@ -264,12 +264,16 @@ class MODEL_GENERATOR {
 
     // Propagation (propagation.cpp).
     bool initialPropagation();
-    bool processEvent(PROPAGATION_QUEUE::EVENT event);
-    bool onFalse(GROUND_ATOM atom);
+    // The two common events are handled inside the event loop, which saves
+    // the call and the register saves of each event.
+    [[gnu::always_inline]] bool processEvent(PROPAGATION_QUEUE::EVENT event);
+    [[gnu::always_inline]] bool onFalse(GROUND_ATOM atom);
     bool onMustBeTrue(GROUND_ATOM atom);
     bool onTrueFromMustBeTrue(GROUND_ATOM atom);
-    bool onTrue(GROUND_ATOM atom);
-    bool headAtomBecameTrue(uint32_t rule, GROUND_ATOM atom);
+    [[gnu::always_inline]] bool onTrue(GROUND_ATOM atom);
+    [[gnu::always_inline]] bool headAtomBecameTrue(uint32_t rule, GROUND_ATOM atom);
+    // Sets unsupportedOtherHeads_ when every other head atom of the rule is
+    // left without support (and so FALSE).
     bool headBecameTrue(uint32_t rule, GROUND_ATOM atom);
     bool secondHeadAtomBecameTrue(uint32_t rule);
     bool bodyBecameFalse(uint32_t rule);
@@ -286,17 +290,10 @@ class MODEL_GENERATOR {
     // BINARY_CONSTRAINT).
     [[gnu::always_inline]] bool constraintStep(uint32_t entry, bool positiveLiteral);
     [[gnu::always_inline]] void satisfyConstraints(std::span<const uint32_t> entries);
+    [[gnu::always_inline]] void satisfyBinaryConstraints(std::span<const uint32_t> entries);
     // Whether the literal (atom * 2 + 1 if negated) is false by the value
-    // propagation has seen. Without branches: the outcome is as good as
-    // random inside the event loops.
-    bool seenFalse(uint32_t literal) const {
-        // Bit 2v + sign set where value v makes the literal false: FALSE for a
-        // positive literal (bit 2), MUST_BE_TRUE, TRUE_FROM_MBT and TRUE for a
-        // negated one (bits 5, 9 and 17).
-        constexpr uint32_t FALSE_LITERALS = 1u << 2 | 1u << 5 | 1u << 9 | 1u << 17;
-        const uint32_t seen = assignment_->seenValue(literal >> 1);
-        return (FALSE_LITERALS >> (2 * seen + (literal & 1))) & 1;
-    }
+    // propagation has seen.
+    bool seenFalse(uint32_t literal) const { return assignment_->seenFalse(literal); }
     // The remaining UNDEFINED literal of a constraint or weak constraint
     // body, on the side its counters leave open, becomes false.
     void forceLastLiteral(const GROUND_BODY& body, bool negative);
@@ -510,12 +507,20 @@ class MODEL_GENERATOR {
         IN_CONSTRAINT_NEG = 16,
         IN_WEAK_POS = 32,
         IN_WEAK_NEG = 64,
+        // Every constraint with the atom as positive literal has two
+        // literals: counting the ones it satisfies reads no counters.
+        ONLY_BINARY_CONSTRAINT_POS = 128,
     };
     std::vector<uint8_t> occursIn_;
     std::vector<int32_t> supportCount_;
     // Per atom: the XOR of the numbers of the rules counted in
     // supportCount_, so that with one support left that rule is at hand.
     std::vector<uint32_t> supportXor_;
+    // Rule number + 1 of the last rule whose head became true with every
+    // other head atom left FALSE, 0 for none: onTrue() clears it, and when
+    // that rule is the true atom's last support and has an empty body, the
+    // support inference would find nothing to do.
+    uint32_t unsupportedOtherHeads_ = 0;
     // An entry of a constraint occurrence list is a constraint number or,
     // with this bit set, the other literal (atom * 2 + 1 if negated) of a
     // constraint of two literals. Such a constraint is satisfied once

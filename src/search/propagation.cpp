@@ -60,16 +60,20 @@ bool MODEL_GENERATOR::propagate() {
     }
 }
 
-bool MODEL_GENERATOR::processEvent(PROPAGATION_QUEUE::EVENT event) {
-    assignment_->markSeen(event.atom, event.value);
+inline bool MODEL_GENERATOR::processEvent(PROPAGATION_QUEUE::EVENT event) {
+    // Each case marks its own constant value seen: a store of two constants.
     switch (event.value) {
     case FALSE:
+        assignment_->markSeen(event.atom, FALSE);
         return onFalse(event.atom);
     case MUST_BE_TRUE:
+        assignment_->markSeen(event.atom, MUST_BE_TRUE);
         return onMustBeTrue(event.atom);
     case TRUE_FROM_MBT:
+        assignment_->markSeen(event.atom, TRUE_FROM_MBT);
         return onTrueFromMustBeTrue(event.atom);
     case TRUE:
+        assignment_->markSeen(event.atom, TRUE);
         return onTrue(event.atom);
     case UNDEFINED:
         break;
@@ -77,7 +81,7 @@ bool MODEL_GENERATOR::processEvent(PROPAGATION_QUEUE::EVENT event) {
     return true;
 }
 
-bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
+inline bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
     if (config_.hasAggregates) {
         if (isAggregate(atom)) {
             if (!evaluateAggregate(atom)) return false;
@@ -92,7 +96,11 @@ bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
         }
     }
     if (lists & IN_CONSTRAINT_POS) {
-        satisfyConstraints(constraintPosOccurrences_.of(atom));
+        if (lists & ONLY_BINARY_CONSTRAINT_POS) {
+            satisfyBinaryConstraints(constraintPosOccurrences_.of(atom));
+        } else {
+            satisfyConstraints(constraintPosOccurrences_.of(atom));
+        }
     }
     if (lists & IN_WEAK_POS) {
         for (uint32_t w : weakPosOccurrences_.of(atom))
@@ -190,7 +198,7 @@ bool MODEL_GENERATOR::onTrueFromMustBeTrue(GROUND_ATOM atom) {
     return true;
 }
 
-bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
+inline bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
     if (config_.hasAggregates && !isAggregate(atom) && !updateElements(atom, true)) return false;
     const uint8_t lists = occursIn_[atom];
     if (lists & IN_NEG_BODY) {
@@ -198,6 +206,7 @@ bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
             if (!bodyBecameFalse(r)) return false;
         }
     }
+    unsupportedOtherHeads_ = 0;
     if (lists & IN_HEAD) {
         for (uint32_t r : headOccurrences_.of(atom)) {
             if (!headAtomBecameTrue(r, atom)) return false;
@@ -210,7 +219,12 @@ bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
         for (uint32_t w : weakNegOccurrences_.of(atom))
             weakConstraintSatisfied(w);
     }
-    if (supportCount_[atom] == 1 && !supportInference(atom)) return false;
+    if (supportCount_[atom] == 1) {
+        const uint32_t support = supportXor_[atom];
+        const bool settled =
+            unsupportedOtherHeads_ == support + 1 && bodyLiteralsOf(support).empty();
+        if (!settled && !supportInference(atom)) return false;
+    }
     if (lists & IN_POS_BODY) {
         for (uint32_t r : posBodyOccurrences_.of(atom)) {
             if (!positiveBodyAtomBecameTrue(r, false)) return false;
@@ -255,7 +269,7 @@ bool MODEL_GENERATOR::negatedBodyAtomBecameFalse(uint32_t r) {
     return openLiterals(rule) < 2 ? ruleInference(r) : bodyBecameTrue(r);
 }
 
-bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, GROUND_ATOM atom) {
+inline bool MODEL_GENERATOR::headAtomBecameTrue(uint32_t r, GROUND_ATOM atom) {
     RULE_COUNTERS& rule = ruleCounters_[r];
     if (rule.ruleState == 0) return headBecameTrue(r, atom);
     if (rule.ruleState & 2) return secondHeadAtomBecameTrue(r);
@@ -296,9 +310,13 @@ bool MODEL_GENERATOR::headBecameTrue(uint32_t r, GROUND_ATOM atom) {
     countUnsafeHeadTrue(rule);
     const std::span<const GROUND_ATOM> head = headOf(r);
     setRuleCounter(rule.supportedHead, headPosition(head, atom));
+    bool othersUnsupported = true;
     for (GROUND_ATOM other : head) {
-        if (other != atom && !loseSupport(other, r, true)) return false;
+        if (other == atom) continue;
+        if (!loseSupport(other, r, true)) return false;
+        othersUnsupported &= supportCount_[other] == 0;
     }
+    if (othersUnsupported) unsupportedOtherHeads_ = r + 1;
     return true;
 }
 
@@ -406,17 +424,21 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
     // with a single head atom is `atom` itself; another head atom that is
     // true or must-be-true is a conflict (two must-be-true head atoms
     // included).
-    const bool otherHeads = head.size() > 1;
-    for (size_t i = 0; otherHeads && i < head.size(); ++i) {
-        if (head[i] != atom && isTrueOrMustBeTrue(value(head[i]))) return false;
+    bool undefinedHeads = false;
+    if (head.size() > 1) {
+        for (GROUND_ATOM other : head) {
+            const TruthValue v = value(other);
+            if (other != atom && isTrueOrMustBeTrue(v)) return false;
+            undefinedHeads |= v == UNDEFINED;
+        }
     }
     const std::span<const uint32_t> body = bodyLiteralsOf(found);
     for (uint32_t literal : body) {
         const TruthValue v = value(literal >> 1);
         if ((literal & 1) ? isTrueOrMustBeTrue(v) : v == FALSE) return false;
     }
-    for (size_t i = 0; otherHeads && i < head.size(); ++i) {
-        if (head[i] != atom && value(head[i]) == UNDEFINED) assign(head[i], FALSE);
+    for (size_t i = 0; undefinedHeads && i < head.size(); ++i) {
+        if (value(head[i]) == UNDEFINED) assign(head[i], FALSE);
     }
     for (uint32_t literal : body) {
         if (value(literal >> 1) != UNDEFINED) continue;
@@ -429,10 +451,11 @@ bool MODEL_GENERATOR::supportInference(GROUND_ATOM atom) {
 // satisfied once. The count is summed first, so that the loop stores
 // nothing into the live record.
 inline void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> entries) {
+    const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
     uint32_t satisfied = 0;
     for (uint32_t entry : entries) {
         if (entry & BINARY_CONSTRAINT) {
-            satisfied += !seenFalse(entry & ~BINARY_CONSTRAINT);
+            satisfied += seenFalse[entry & ~BINARY_CONSTRAINT] ^ 1;
         } else {
             CONSTRAINT_COUNTERS& counters = constraintCounters_[entry];
             if (counters.satisfied) continue;
@@ -440,6 +463,26 @@ inline void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> entrie
             ++satisfied;
         }
     }
+    lookahead_.rulesSatisfied += satisfied;
+    lookahead_.criticalSatisfied += satisfied;
+}
+
+// The same when every entry is a constraint of two literals: each is
+// satisfied now unless its other literal was seen false. Two running counts
+// let the loads of consecutive entries overlap.
+inline void MODEL_GENERATOR::satisfyBinaryConstraints(std::span<const uint32_t> entries) {
+    const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
+    const uint32_t* const entry = entries.data();
+    const size_t count = entries.size();
+    uint32_t seenFalseEven = 0;
+    uint32_t seenFalseOdd = 0;
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        seenFalseEven += seenFalse[entry[i] & ~BINARY_CONSTRAINT];
+        seenFalseOdd += seenFalse[entry[i + 1] & ~BINARY_CONSTRAINT];
+    }
+    if (i < count) seenFalseEven += seenFalse[entry[i] & ~BINARY_CONSTRAINT];
+    const uint32_t satisfied = static_cast<uint32_t>(count) - seenFalseEven - seenFalseOdd;
     lookahead_.rulesSatisfied += satisfied;
     lookahead_.criticalSatisfied += satisfied;
 }
