@@ -57,6 +57,23 @@ class ASSIGNMENT {
         values_[atom] = value;
     }
 
+    // set(atom, FALSE) when the atom is UNDEFINED, nothing when it is FALSE
+    // (its only other allowed value); true when it was UNDEFINED. Without a
+    // branch on the value: the log slot is written either way.
+    bool setFalseIfUndefined(GROUND_ATOM atom) {
+        const TruthValue previous = values_[atom];
+        const bool undefined = previous == UNDEFINED;
+        if (recordChanges_) {
+            if (logTop_ == logLimit_) [[unlikely]]
+                growValueLog();
+            *logTop_ = {atom, UNDEFINED};
+            logTop_ += undefined;
+        }
+        static_assert(UNDEFINED == 0 && FALSE == 1);
+        values_[atom] = TruthValue(previous | FALSE);
+        return undefined;
+    }
+
     bool recordsChanges() const { return recordChanges_; }
     void recordChanges(bool on) { recordChanges_ = on; }
 

@@ -202,6 +202,7 @@ class MODEL_GENERATOR {
     int32_t level() const { return level_; }
     // The single way a value changes: stores it and queues its event.
     void assign(GROUND_ATOM atom, TruthValue value);
+    void assignFalseIfUndefined(GROUND_ATOM atom);
     // Processes queued events and unfounded-set checks; false on a conflict,
     // after which the queues are empty and the caller undoes the changes.
     bool propagate();
@@ -640,6 +641,16 @@ class MODEL_GENERATOR {
 // the whole search, since a look-ahead only resets them before it starts.
 // Defined here so that the propagation steps, which call it for every value
 // change, inline it.
+// assign(atom, FALSE) when the atom is UNDEFINED, nothing when it is FALSE,
+// without a branch on which: where that is as good as random (the partner
+// of a constraint of two literals), a mispredicted branch costs more than
+// the stores.
+inline void MODEL_GENERATOR::assignFalseIfUndefined(GROUND_ATOM atom) {
+    const bool undefined = assignment_->setFalseIfUndefined(atom);
+    queue_.pushIf(undefined, FALSE, atom);
+    lookahead_.atomsAssigned += undefined;
+}
+
 inline void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
     assignment_->set(atom, value);
     queue_.push(value, atom);

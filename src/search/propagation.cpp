@@ -4,9 +4,15 @@
 // allow. Events are handled in first-in first-out order.
 #include "search/model_generator.hpp"
 
+#include <algorithm>
+#include <cassert>
+
 namespace qor {
 
 namespace {
+
+// Lists up to this length are walked in a fixed number of steps.
+constexpr size_t SHORT_LIST = 8;
 
 int32_t openLiterals(const RULE_COUNTERS& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
@@ -18,12 +24,27 @@ bool critical(const RULE_COUNTERS& rule) {
     return rule.undefHead == 0 || rule.undefPos + rule.undefNeg == rule.mbtPos;
 }
 
-// 1-based position of `atom` in `head`; 0 when it is not there.
-int32_t headPosition(std::span<const GROUND_ATOM> head, GROUND_ATOM atom) {
-    for (size_t i = 0; i < head.size(); ++i) {
-        if (head[i] == atom) return static_cast<int32_t>(i + 1);
+// 1-based position of `atom` in `head`, which holds it once. The scan has
+// no early exit: where the atom stands is as good as random, and a
+// conditional move costs less than a mispredicted branch.
+size_t headPosition(std::span<const GROUND_ATOM> head, GROUND_ATOM atom) {
+    size_t position = 0;
+    for (size_t i = 0; i < head.size(); ++i)
+        position = head[i] == atom ? i + 1 : position;
+    return position;
+}
+
+// Index of the first head atom with an open value (UNDEFINED, or
+// MUST_BE_TRUE when `mustBeTrueOpen`), head.size() for none; scanned from
+// the back without early exit, for the reason above.
+template <typename VALUE_OF>
+size_t firstOpenHead(std::span<const GROUND_ATOM> head, bool mustBeTrueOpen, VALUE_OF&& valueOf) {
+    size_t found = head.size();
+    for (size_t i = head.size(); i-- > 0;) {
+        const TruthValue v = valueOf(head[i]);
+        found = v == UNDEFINED || (mustBeTrueOpen && v == MUST_BE_TRUE) ? i : found;
     }
-    return 0;
+    return found;
 }
 
 } // namespace
@@ -45,6 +66,7 @@ bool MODEL_GENERATOR::propagate() {
                 return false;
             }
         }
+        queue_.clear();
         while (componentQueueNext_ < componentQueue_.size()) {
             const uint32_t component = componentQueue_[componentQueueNext_++];
             componentQueued_[component] = 0;
@@ -295,7 +317,7 @@ inline bool MODEL_GENERATOR::loseSupport(GROUND_ATOM atom, uint32_t r, bool infe
     if (gusActive_ && v != FALSE) gusSupportLost(atom, r);
     if (count == 0) {
         if (isTrueOrMustBeTrue(v)) return false;
-        if (v == UNDEFINED && inferFromLastSupport) assign(atom, FALSE);
+        if (inferFromLastSupport) assignFalseIfUndefined(atom);
     } else if (count == 1 && inferFromLastSupport && isTrueOrMustBeTrue(v)) {
         return supportInference(atom);
     }
@@ -309,10 +331,13 @@ bool MODEL_GENERATOR::headBecameTrue(uint32_t r, GROUND_ATOM atom) {
     setRuleCounter(rule.ruleState, 2);
     countUnsafeHeadTrue(rule);
     const std::span<const GROUND_ATOM> head = headOf(r);
-    setRuleCounter(rule.supportedHead, headPosition(head, atom));
+    const size_t position = headPosition(head, atom);
+    assert(position != 0);
+    setRuleCounter(rule.supportedHead, static_cast<int32_t>(position));
+    // The other head atoms in head order: index i skips the atom's own.
     bool othersUnsupported = true;
-    for (GROUND_ATOM other : head) {
-        if (other == atom) continue;
+    for (size_t i = 0; i + 1 < head.size(); ++i) {
+        const GROUND_ATOM other = head[i + (i + 1 >= position)];
         if (!loseSupport(other, r, true)) return false;
         othersUnsupported &= supportCount_[other] == 0;
     }
@@ -373,6 +398,7 @@ bool MODEL_GENERATOR::bodyBecameTrue(uint32_t r) {
 // well-founded mode only a head literal is forced.
 bool MODEL_GENERATOR::ruleInference(uint32_t r) {
     const RULE_COUNTERS& rule = ruleCounters_[r];
+    const auto valueOf = [this](GROUND_ATOM atom) { return value(atom); };
     auto forceBody = [&](bool negative) {
         if (wfMode_) return true;
         const uint32_t sign = negative ? 1 : 0;
@@ -387,12 +413,9 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
     if (rule.mbtPos > 0) {
         // The must-be-true body atoms will be true.
         if (rule.undefHead == 1) {
-            for (GROUND_ATOM atom : headOf(r)) {
-                if (value(atom) == UNDEFINED) {
-                    assign(atom, MUST_BE_TRUE);
-                    break;
-                }
-            }
+            const std::span<const GROUND_ATOM> head = headOf(r);
+            const size_t open = firstOpenHead(head, false, valueOf);
+            if (open != head.size()) assign(head[open], MUST_BE_TRUE);
             return true;
         }
         if (rule.undefPos - rule.mbtPos == 1) return forceBody(false);
@@ -400,13 +423,10 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
         return false;
     }
     if (rule.undefHead == 1) {
-        for (GROUND_ATOM atom : headOf(r)) {
-            const TruthValue v = value(atom);
-            if (v == UNDEFINED || v == MUST_BE_TRUE) {
-                assign(atom, v == UNDEFINED ? TRUE : TRUE_FROM_MBT);
-                break;
-            }
-        }
+        const std::span<const GROUND_ATOM> head = headOf(r);
+        const size_t open = firstOpenHead(head, true, valueOf);
+        if (open != head.size())
+            assign(head[open], value(head[open]) == UNDEFINED ? TRUE : TRUE_FROM_MBT);
         return true;
     }
     if (rule.undefPos == 1) return forceBody(false);
@@ -468,20 +488,32 @@ inline void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> entrie
 }
 
 // The same when every entry is a constraint of two literals: each is
-// satisfied now unless its other literal was seen false. Two running counts
-// let the loads of consecutive entries overlap.
+// satisfied now unless its other literal was seen false. `entries` is not
+// empty. Two running counts let the loads of consecutive entries overlap.
 inline void MODEL_GENERATOR::satisfyBinaryConstraints(std::span<const uint32_t> entries) {
     const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
     const uint32_t* const entry = entries.data();
     const size_t count = entries.size();
     uint32_t seenFalseEven = 0;
     uint32_t seenFalseOdd = 0;
-    size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        seenFalseEven += seenFalse[entry[i] & ~BINARY_CONSTRAINT];
-        seenFalseOdd += seenFalse[entry[i + 1] & ~BINARY_CONSTRAINT];
+    if (count <= SHORT_LIST) {
+        // A fixed number of steps, the indices held at the last entry and the
+        // steps past it masked out: the loop exit of a varying count would
+        // be mispredicted in every call.
+        for (size_t i = 0; i < SHORT_LIST; i += 2) {
+            const size_t even = std::min(i, count - 1);
+            const size_t odd = std::min(i + 1, count - 1);
+            seenFalseEven += seenFalse[entry[even] & ~BINARY_CONSTRAINT] & (i < count);
+            seenFalseOdd += seenFalse[entry[odd] & ~BINARY_CONSTRAINT] & (i + 1 < count);
+        }
+    } else {
+        for (size_t i = 0; i + 1 < count; i += 2) {
+            seenFalseEven += seenFalse[entry[i] & ~BINARY_CONSTRAINT];
+            seenFalseOdd += seenFalse[entry[i + 1] & ~BINARY_CONSTRAINT];
+        }
+        // The last entry of an odd count, without a branch on the parity.
+        seenFalseEven += seenFalse[entry[count - 1] & ~BINARY_CONSTRAINT] & (count & 1);
     }
-    if (i < count) seenFalseEven += seenFalse[entry[i] & ~BINARY_CONSTRAINT];
     const uint32_t satisfied = static_cast<uint32_t>(count) - seenFalseEven - seenFalseOdd;
     lookahead_.rulesSatisfied += satisfied;
     lookahead_.criticalSatisfied += satisfied;
@@ -495,12 +527,20 @@ inline void MODEL_GENERATOR::satisfyBinaryConstraints(std::span<const uint32_t> 
 inline bool MODEL_GENERATOR::constraintStep(uint32_t entry, bool positiveLiteral) {
     if (entry & BINARY_CONSTRAINT) {
         const uint32_t other = entry & ~BINARY_CONSTRAINT;
-        const TruthValue v = value(other >> 1);
-        if (v == UNDEFINED) {
-            if (!wfMode_) assign(other >> 1, (other & 1) ? MUST_BE_TRUE : FALSE);
-            return true;
+        const GROUND_ATOM otherAtom = other >> 1;
+        const TruthValue v = value(otherAtom);
+        if (other & 1) {
+            if (v == UNDEFINED) {
+                if (!wfMode_) assign(otherAtom, MUST_BE_TRUE);
+                return true;
+            }
+            return isTrueOrMustBeTrue(v);
         }
-        return (other & 1) ? isTrueOrMustBeTrue(v) : v == FALSE;
+        // A positive other literal: a true or must-be-true atom is the
+        // conflict, an undefined one becomes false, a false one stays.
+        if (isTrueOrMustBeTrue(v)) return false;
+        if (!wfMode_) assignFalseIfUndefined(otherAtom);
+        return true;
     }
     CONSTRAINT_COUNTERS& counters = constraintCounters_[entry];
     if (counters.satisfied) return true;

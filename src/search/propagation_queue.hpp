@@ -2,8 +2,8 @@
 // an atom with the truth value it has just received. Owned by the
 // MODEL_GENERATOR; its buffer is reused from one propagation to the next and
 // only grows, so queueing allocates nothing once the queue has grown to its
-// working size. The events between head_ and tail_ wait; the queue starts
-// over at the front of the buffer whenever it runs empty.
+// working size. The events between head_ and tail_ wait; clear() starts
+// the queue over at the front of the buffer.
 #pragma once
 
 #include "checking/truth_value.hpp"
@@ -32,11 +32,15 @@ class PROPAGATION_QUEUE {
             grow();
         *tail_++ = {value, atom};
     }
-    EVENT pop() {
-        const EVENT event = *head_++;
-        if (empty()) clear();
-        return event;
+    // Queues the event when `queued`; the slot is written either way, so
+    // that the caller needs no branch.
+    void pushIf(bool queued, TruthValue value, GROUND_ATOM atom) {
+        if (tail_ == limit_) [[unlikely]]
+            grow();
+        *tail_ = {value, atom};
+        tail_ += queued;
     }
+    EVENT pop() { return *head_++; }
     void clear() { head_ = tail_ = buffer_.data(); }
 
   private:
