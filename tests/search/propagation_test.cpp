@@ -166,6 +166,41 @@ TEST_F(PropagationTest, BinaryConstraintsBehaveLikeLongerOnes) {
     }
 }
 
+// An atom in up to a dozen constraints of two literals, a third of its
+// partners false already: looking it ahead measures and forces exactly what
+// the same constraints with a true extra literal give, for every number of
+// constraints (short and long lists, odd and even lengths).
+TEST_F(PropagationTest, ManyBinaryConstraintsCountLikeLongerOnes) {
+    auto trace = [&](const std::string& program, int32_t count) {
+        SetUp();
+        build(program);
+        if (!generator->startSearch()) return std::string("inconsistent");
+        generator->assignment().recordChanges(true);
+        generator->openChoicePoint();
+        for (int32_t i = 1; i <= count; i += 3)
+            generator->assign(atom("p", i), FALSE);
+        if (!generator->propagate()) return std::string("conflict");
+        std::ostringstream out;
+        for (bool negative : {false, true}) {
+            const bool consistent = generator->lookahead({atom("a"), negative}, false);
+            const LOOKAHEAD_VALUES& v = generator->lookaheadValues();
+            out << consistent << ':' << v.rulesSatisfied << '/' << v.criticalSatisfied << '/'
+                << v.becameCritical << '/' << v.atomsAssigned << ' ';
+        }
+        return out.str();
+    };
+    for (int32_t count = 1; count <= 12; ++count) {
+        std::string binary = "a v na. t v u. :- u. ";
+        std::string longer = binary;
+        for (int32_t i = 1; i <= count; ++i) {
+            const std::string n = std::to_string(i);
+            binary += "p(" + n + ") v q(" + n + "). :- a, p(" + n + "). ";
+            longer += "p(" + n + ") v q(" + n + "). :- a, p(" + n + "), t. ";
+        }
+        EXPECT_EQ(trace(binary, count), trace(longer, count)) << count << " constraints";
+    }
+}
+
 TEST_F(PropagationTest, NegatedConstraintLiteralMustBeTrue) {
     build("a v x. :- not a.");
     ASSERT_TRUE(generator->startSearch());
