@@ -9,6 +9,7 @@
 #include "checking/truth_value.hpp"
 #include "grounding/ground_program.hpp"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -62,6 +63,7 @@ class ASSIGNMENT {
     // branch on the value: the log slot is written either way.
     bool setFalseIfUndefined(GROUND_ATOM atom) {
         const TruthValue previous = values_[atom];
+        assert(previous == UNDEFINED || previous == FALSE);
         const bool undefined = previous == UNDEFINED;
         if (recordChanges_) {
             if (logTop_ == logLimit_) [[unlikely]]
@@ -115,8 +117,7 @@ class ASSIGNMENT {
     };
 
     // FALSE makes the positive literal false; MUST_BE_TRUE, TRUE_FROM_MBT
-    // and TRUE the negated one.
-    // Copied as one two-byte pair, looked up by value.
+    // and TRUE the negated one. The two bytes are copied as one pair.
     void storeSeen(GROUND_ATOM atom, TruthValue value) {
         static constexpr uint8_t PAIRS[TRUE + 1][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 0}, {0, 1},
                                                        {0, 0}, {0, 0}, {0, 0}, {0, 1}};

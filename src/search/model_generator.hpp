@@ -641,16 +641,6 @@ class MODEL_GENERATOR {
 // the whole search, since a look-ahead only resets them before it starts.
 // Defined here so that the propagation steps, which call it for every value
 // change, inline it.
-// assign(atom, FALSE) when the atom is UNDEFINED, nothing when it is FALSE,
-// without a branch on which: where that is as good as random (the partner
-// of a constraint of two literals), a mispredicted branch costs more than
-// the stores.
-inline void MODEL_GENERATOR::assignFalseIfUndefined(GROUND_ATOM atom) {
-    const bool undefined = assignment_->setFalseIfUndefined(atom);
-    queue_.pushIf(undefined, FALSE, atom);
-    lookahead_.atomsAssigned += undefined;
-}
-
 inline void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
     assignment_->set(atom, value);
     queue_.push(value, atom);
@@ -669,6 +659,17 @@ inline void MODEL_GENERATOR::assign(GROUND_ATOM atom, TruthValue value) {
             lookahead_.mbtSupported3 += supports == 3;
         }
     }
+}
+
+// assign(atom, FALSE) when the atom is UNDEFINED, nothing when it is FALSE
+// (the caller has ruled out the other values), without a branch on which:
+// where that is as good as random (the partner of a constraint of two
+// literals, a head atom left without support), a mispredicted branch costs
+// more than the stores.
+inline void MODEL_GENERATOR::assignFalseIfUndefined(GROUND_ATOM atom) {
+    const bool undefined = assignment_->setFalseIfUndefined(atom);
+    queue_.pushIf(undefined, FALSE, atom);
+    lookahead_.atomsAssigned += undefined;
 }
 
 } // namespace qor
