@@ -6,6 +6,7 @@
 #include "checking/model_checker.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace qor {
 
@@ -64,6 +65,7 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
         if (!allForgotten_) return unfoundedSetExistsKept(rules, models);
         allForgotten_ = false;
         forgotten_.clear();
+        listYieldingRules();
     }
     size_t yielding = 0;
     // Local pointers: the entries written back could otherwise alias the
@@ -124,15 +126,20 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t mo
     }
     forgotten_.clear();
     if (knownClauses_ == 0) return true;
-    for (uint32_t model = 0; model < modelMisses_.size(); ++model) {
-        if (modelMisses_[model] != 0) models &= ~(uint32_t{1} << model);
+    if ((models & ~missedModels_) != 0) return true;
+    // Every rule whose clause is known yields. Written through a pointer,
+    // as in listYieldingRules.
+    clauseRules_.resize(rules.size());
+    uint32_t* entries = clauseRules_.data();
+    size_t known = 0;
+    for (size_t word = 0; word < yieldingRules_.size(); ++word) {
+        for (uint64_t bits = yieldingRules_[word]; bits != 0; bits &= bits - 1) {
+            const auto id = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
+            entries[known] = id;
+            known += clauseKnown_[id] == KNOWN_CLAUSE;
+        }
     }
-    if (models != 0) return true;
-    size_t yielding = 0;
-    for (uint32_t id : clauseRules_) {
-        if (clauseKnown_[id] == KNOWN_CLAUSE) clauseRules_[yielding++] = id;
-    }
-    clauseRules_.resize(yielding);
+    clauseRules_.resize(known);
     return satisfiableClauses(rules, true);
 }
 
@@ -152,11 +159,14 @@ bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules, bool keptClause
         std::fill(storedClauseOf_.begin(), storedClauseOf_.end(), SAT_ENGINE::NO_STORED_CLAUSE);
         storedClauseEpoch_ = satEngine_.databaseEpoch();
     }
-    storedClauses_.clear();
+    // The ids are written through a pointer: most rules are named by one.
+    storedClauses_.resize(clauseRules_.size());
+    uint32_t* stored = storedClauses_.data();
+    size_t storedCount = 0;
     builtRules_.clear();
     for (uint32_t id : clauseRules_) {
         if (keptClauses && storedClauseOf_[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
-            storedClauses_.push_back(storedClauseOf_[id]);
+            stored[storedCount++] = storedClauseOf_[id];
             continue;
         }
         // The positive body atoms in X go straight into the rule-like set;
@@ -177,6 +187,7 @@ bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules, bool keptClause
                                            : ruleClauses_.size()});
         clauses.closeClause();
     }
+    storedClauses_.resize(storedCount);
     const bool satisfiable = runSatisfiabilityTest();
     if (keptClauses && storedClauseEpoch_ == satEngine_.databaseEpoch()) {
         const std::span<const uint32_t> ids = satEngine_.storedClauseIds();

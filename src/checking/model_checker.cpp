@@ -6,6 +6,7 @@
 #include "driver/timer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qor {
 
@@ -88,11 +89,15 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     // The kept clauses follow the changes of a check only when it asks for
     // them; otherwise the next check that does starts them anew.
     clausesInStep_ = clausesAsked;
-    clearX();
+    // X stays marked for the next pass, which updates it where values changed.
+    xAtoms_.clear();
+    xUnlisted_ = true;
+    xKept_ = true;
     return passed;
 }
 
 void MODEL_CHECKER::clearX() {
+    xKept_ = false;
     if (xUnlisted_) {
         std::fill(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(values_.size()), 0);
         xUnlisted_ = false;
@@ -124,9 +129,18 @@ void MODEL_CHECKER::listX() {
     GROUND_ATOM* list = xAtoms_.data();
     const uint8_t* inX = inX_.data();
     size_t count = 0;
-    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-        list[count] = atom;
-        count += inX[atom];
+    // X holds few of the atoms: eight marks are skipped at a time.
+    for (GROUND_ATOM first = 0; first < atomCount; first += 8) {
+        const GROUND_ATOM end = std::min<GROUND_ATOM>(first + 8, atomCount);
+        if (end - first == 8) {
+            uint64_t marks = 0;
+            std::memcpy(&marks, inX + first, 8);
+            if (marks == 0) continue;
+        }
+        for (GROUND_ATOM atom = first; atom < end; ++atom) {
+            list[count] = atom;
+            count += inX[atom];
+        }
     }
     xAtoms_.resize(count);
     xUnlisted_ = false;

@@ -96,8 +96,12 @@ class MODEL_CHECKER {
     // which it fills (kept_standing_pass.cpp): what the pass learns of a
     // rule from the values alone, and the founded atoms, are kept between
     // checks and recomputed only around the atoms whose value changed.
-    // Fills clauseRules_ with entries whose body was checked.
+    // When the last check left its X marked (xKept_), only the atoms whose
+    // value changed are marked anew.
     void foundedPassOverAll(bool found);
+    // Lists in clauseRules_ the rules whose standing yields, after
+    // foundedPassOverAll, as entries whose body was checked.
+    void listYieldingRules();
     // Recomputes standing_[id] and, when the rule founds, its count of
     // positive body candidates not founded.
     void standRule(uint32_t id);
@@ -158,13 +162,18 @@ class MODEL_CHECKER {
     CHECK_RULES checkRules_;
     std::vector<uint8_t> aggregateAtom_;
 
-    // Work arrays, kept between checks; inX_ is all zero between checks.
+    // Work arrays, kept between checks; inX_ is all zero between checks,
+    // unless xKept_: the global check leaves the X of its pass marked, for
+    // the next pass to update (with the founded atoms out of X when
+    // xKeptFounded_). Whatever clears X clears xKept_.
     std::vector<uint8_t> inX_;
     std::vector<GROUND_ATOM> xAtoms_;
     // The marks of X were set over all atoms without listing them, so
     // xAtoms_ is empty; clearX clears all marks and listX lists them.
     bool xUnlisted_ = false;
     uint32_t xCount_ = 0;
+    bool xKept_ = false;
+    bool xKeptFounded_ = false;
     std::vector<uint32_t> clauseRules_; // filled by foundedPass
     // Entry bit of clauseRules_: the pass left the rule's body unchecked.
     static constexpr uint32_t BODY_UNCHECKED = uint32_t{1} << 31;
@@ -215,7 +224,9 @@ class MODEL_CHECKER {
     // Over the rules whose clause is known: per kept model, how many of
     // their clauses fail in it, and how many there are. A known clause's
     // rule yields: a rule whose standing changes is forgotten.
+    // missedModels_ has the bits of the models whose count is not zero.
     std::array<uint32_t, 32> modelMisses_{};
+    uint32_t missedModels_ = 0;
     uint32_t knownClauses_ = 0;
     // The rules forgotten since the last global check that asked for the
     // clauses (with repeats), unless all were (allForgotten_).
@@ -225,10 +236,15 @@ class MODEL_CHECKER {
     void knowClause(uint32_t id, uint32_t satisfied);
     std::vector<uint8_t> lastInX_;
     uint64_t clausesModelsVersion_ = 0;
-    // Per rule whose clause is known: the engine's id of the clause, as
-    // stored in the engine's database of epoch storedClauseEpoch_, or
-    // NO_STORED_CLAUSE. Forgotten with the clause.
+    // Per rule: the engine's id of the clause it last yielded, as stored in
+    // the engine's database of epoch storedClauseEpoch_, or
+    // NO_STORED_CLAUSE. Forgotten when a head atom turns true or stops being
+    // true, or an atom of the rule enters or leaves X; other changes leave
+    // the clause as it was, should the rule yield it again.
     std::vector<uint32_t> storedClauseOf_;
+    // The atoms whose value turned true (or must-be-true) or stopped being
+    // so in the last foundedPassOverAll.
+    std::vector<GROUND_ATOM> truthChanged_;
     uint64_t storedClauseEpoch_ = 0;
     std::vector<uint32_t> storedClauses_; // ids of the clauses of the test not built
     // The rules whose clauses a test with kept clauses built, each with its
