@@ -79,6 +79,7 @@ void MODEL_CHECKER::foundAtom(GROUND_ATOM atom, uint32_t source) {
         foundedAtom_[founded] = 1;
         sourceRule_[founded] = rule;
         inX_[founded] = 0;
+        xBits_[founded / 64] &= ~(uint64_t{1} << (founded % 64));
         --xCount_;
         founded_.push_back(founded);
     };
@@ -101,6 +102,7 @@ void MODEL_CHECKER::unfoundAtom(GROUND_ATOM atom) {
     auto leave = [this](GROUND_ATOM left) {
         foundedAtom_[left] = 0;
         inX_[left] = 1;
+        xBits_[left / 64] |= uint64_t{1} << (left % 64);
         ++xCount_;
         unfounded_.push_back(left);
         founded_.push_back(left);
@@ -234,6 +236,7 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
                     const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
                     foundedAtom[atom] &= static_cast<uint8_t>(candidate);
                     const bool in = candidate && !(kept && foundedAtom[atom]);
+                    if (in != inX[atom]) xBits_[atom / 64] ^= uint64_t{1} << (atom % 64);
                     inCount += static_cast<uint32_t>(in) - inX[atom];
                     inX[atom] = in;
                     valueChanged(atom, value);
@@ -252,6 +255,7 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
                 if (value != lastValues[atom]) valueChanged(atom, value);
             }
             xCount_ = inCount;
+            markXBits();
         }
         for (uint32_t id : changedRules_)
             standRule(id);
@@ -284,20 +288,27 @@ void MODEL_CHECKER::listYieldingRules() {
     clauseRules_.resize(yielding);
 }
 
+void MODEL_CHECKER::markXBits() {
+    const size_t atomCount = values_.size();
+    xBits_.assign((atomCount + 63) / 64, 0);
+    const uint8_t* inX = inX_.data();
+    for (size_t atom = 0; atom < atomCount; ++atom)
+        xBits_[atom / 64] |= uint64_t{inX[atom]} << (atom % 64);
+}
+
 void MODEL_CHECKER::fillX() {
     const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
-    xAtoms_.resize(atomCount);
-    GROUND_ATOM* xAtoms = xAtoms_.data();
+    xAtoms_.clear();
+    xUnlisted_ = true;
     uint8_t* inX = inX_.data();
     uint32_t count = 0;
     for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
         const bool candidate = isCandidate(atom);
         inX[atom] = candidate;
-        xAtoms[count] = atom;
         count += candidate;
     }
-    xAtoms_.resize(count);
     xCount_ = count;
+    markXBits();
 }
 
 void MODEL_CHECKER::forgetChangedClauses() {
@@ -318,13 +329,17 @@ void MODEL_CHECKER::forgetChangedClauses() {
         allForgotten_ = true;
         return;
     }
-    // A clause holds the positive body atoms in X and the true head atoms,
-    // so the engine's id for it stays right through changes of other values.
+    // A clause holds the positive body atoms in X and the true head atoms
+    // (all in X while the rule yields), so the engine's id for it stays
+    // right through changes of other values and of the other atoms in X.
     for (uint32_t id : changedRules_)
         forgetClause(id);
     for (GROUND_ATOM atom : truthChanged_) {
-        for (uint32_t id : rules.allOccurrences(atom))
-            storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
+        for (uint32_t id : rules.allOccurrences(atom)) {
+            const std::span<const GROUND_ATOM> head = rules.head(id);
+            if (std::find(head.begin(), head.end(), atom) != head.end())
+                storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
+        }
     }
     // Eight marks at a time: X changes in few atoms between checks.
     const uint8_t* inX = inX_.data();
@@ -341,10 +356,10 @@ void MODEL_CHECKER::forgetChangedClauses() {
         for (size_t atom = first; atom < end; ++atom) {
             if (inX[atom] == lastInX[atom]) continue;
             lastInX[atom] = inX[atom];
-            for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom))) {
+            for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom)))
                 forgetClause(id);
+            for (uint32_t id : rules.positiveOccurrences(static_cast<GROUND_ATOM>(atom)))
                 storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
-            }
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "driver/timer.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
 namespace qor {
 
@@ -123,24 +123,13 @@ bool MODEL_CHECKER::runSatisfiabilityTest() {
 
 void MODEL_CHECKER::listX() {
     if (!xUnlisted_) return;
-    // Written through a pointer and without a branch per atom.
-    const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
-    xAtoms_.resize(atomCount);
+    // A step per atom of X rather than per atom.
+    xAtoms_.resize(values_.size());
     GROUND_ATOM* list = xAtoms_.data();
-    const uint8_t* inX = inX_.data();
     size_t count = 0;
-    // X holds few of the atoms: eight marks are skipped at a time.
-    for (GROUND_ATOM first = 0; first < atomCount; first += 8) {
-        const GROUND_ATOM end = std::min<GROUND_ATOM>(first + 8, atomCount);
-        if (end - first == 8) {
-            uint64_t marks = 0;
-            std::memcpy(&marks, inX + first, 8);
-            if (marks == 0) continue;
-        }
-        for (GROUND_ATOM atom = first; atom < end; ++atom) {
-            list[count] = atom;
-            count += inX[atom];
-        }
+    for (size_t word = 0; word < xBits_.size(); ++word) {
+        for (uint64_t bits = xBits_[word]; bits != 0; bits &= bits - 1)
+            list[count++] = static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits));
     }
     xAtoms_.resize(count);
     xUnlisted_ = false;

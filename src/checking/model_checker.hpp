@@ -83,6 +83,8 @@ class MODEL_CHECKER {
     void clearX();
     // Lists X in xAtoms_ when the marks were set without it (xUnlisted_).
     void listX();
+    // Sets xBits_ from the marks of X.
+    void markXBits();
     // X := every candidate atom, from an empty X (kept_standing_pass.cpp).
     void fillX();
 
@@ -171,6 +173,9 @@ class MODEL_CHECKER {
     // The marks of X were set over all atoms without listing them, so
     // xAtoms_ is empty; clearX clears all marks and listX lists them.
     bool xUnlisted_ = false;
+    // While xUnlisted_: X as one bit per atom, kept with the marks by the
+    // founded pass over all rules, from which listX lists it.
+    std::vector<uint64_t> xBits_;
     uint32_t xCount_ = 0;
     bool xKept_ = false;
     bool xKeptFounded_ = false;
@@ -239,7 +244,7 @@ class MODEL_CHECKER {
     // Per rule: the engine's id of the clause it last yielded, as stored in
     // the engine's database of epoch storedClauseEpoch_, or
     // NO_STORED_CLAUSE. Forgotten when a head atom turns true or stops being
-    // true, or an atom of the rule enters or leaves X; other changes leave
+    // true, or a positive body atom enters or leaves X; other changes leave
     // the clause as it was, should the rule yield it again.
     std::vector<uint32_t> storedClauseOf_;
     // The atoms whose value turned true (or must-be-true) or stopped being
