@@ -47,7 +47,6 @@ inline bool MODEL_CHECKER::headHolds(const CHECK_RULES& rules, uint32_t id, cons
 
 bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
-    listX();
     // Most tests are settled by a model the engine kept from an earlier
     // test; trying the kept models on the rules first spares building the
     // clauses for those. The same sweep drops the entries that yield no
@@ -58,9 +57,9 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
         return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
     };
     uint32_t models = 0;
-    for (GROUND_ATOM atom : xAtoms_) {
+    forEachInX([&](GROUND_ATOM atom) {
         if (covers(atom)) models |= bits[atom];
-    }
+    });
     if (keptClauses) {
         if (!allForgotten_) return unfoundedSetExistsKept(rules, models);
         allForgotten_ = false;
@@ -105,7 +104,26 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     // Without any rule clause nothing supports X: X itself is unfounded.
     if (yielding == 0) return true;
     if (models != 0) return true;
+    if (keptClauses) {
+        renewStoredClauseIds();
+        size_t toBuild = 0;
+        storedClauses_.clear();
+        for (uint32_t id : clauseRules_) {
+            if (storedClauseOf_[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
+                storedClauses_.push_back(storedClauseOf_[id]);
+            } else {
+                clauseRules_[toBuild++] = id;
+            }
+        }
+        clauseRules_.resize(toBuild);
+    }
     return satisfiableClauses(rules, keptClauses);
+}
+
+void MODEL_CHECKER::renewStoredClauseIds() {
+    if (storedClauseEpoch_ == satEngine_.databaseEpoch()) return;
+    std::fill(storedClauseOf_.begin(), storedClauseOf_.end(), SAT_ENGINE::NO_STORED_CLAUSE);
+    storedClauseEpoch_ = satEngine_.databaseEpoch();
 }
 
 bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models) {
@@ -127,19 +145,30 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t mo
     forgotten_.clear();
     if (knownClauses_ == 0) return true;
     if ((models & ~missedModels_) != 0) return true;
-    // Every rule whose clause is known yields. Written through a pointer,
-    // as in listYieldingRules.
+    // Every rule whose clause is known yields; those whose clause the engine
+    // stored are named by its id, the others left in clauseRules_ to build.
+    // Written through pointers, as in listYieldingRules.
+    renewStoredClauseIds();
     clauseRules_.resize(rules.size());
+    storedClauses_.resize(rules.size());
     uint32_t* entries = clauseRules_.data();
-    size_t known = 0;
+    uint32_t* stored = storedClauses_.data();
+    const uint32_t* storedOf = storedClauseOf_.data();
+    size_t toBuild = 0;
+    size_t storedCount = 0;
     for (size_t word = 0; word < yieldingRules_.size(); ++word) {
         for (uint64_t bits = yieldingRules_[word]; bits != 0; bits &= bits - 1) {
             const auto id = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
-            entries[known] = id;
-            known += clauseKnown_[id] == KNOWN_CLAUSE;
+            if (clauseKnown_[id] != KNOWN_CLAUSE) continue;
+            if (storedOf[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
+                stored[storedCount++] = storedOf[id];
+            } else {
+                entries[toBuild++] = id;
+            }
         }
     }
-    clauseRules_.resize(known);
+    clauseRules_.resize(toBuild);
+    storedClauses_.resize(storedCount);
     return satisfiableClauses(rules, true);
 }
 
@@ -149,26 +178,13 @@ bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules, bool keptClause
     };
     ruleClauses_.clear();
     constraintClauses_.clear();
-    for (GROUND_ATOM atom : xAtoms_) {
+    forEachInX([&](GROUND_ATOM atom) {
         if (covers(atom)) ruleClauses_.addPositive(atom);
-    }
+    });
     ruleClauses_.closeClause();
-    // With kept clauses, a rule whose clause the engine stored since the
-    // rule was last forgotten is named by its id instead of being built.
-    if (keptClauses && storedClauseEpoch_ != satEngine_.databaseEpoch()) {
-        std::fill(storedClauseOf_.begin(), storedClauseOf_.end(), SAT_ENGINE::NO_STORED_CLAUSE);
-        storedClauseEpoch_ = satEngine_.databaseEpoch();
-    }
-    // The ids are written through a pointer: most rules are named by one.
-    storedClauses_.resize(clauseRules_.size());
-    uint32_t* stored = storedClauses_.data();
-    size_t storedCount = 0;
+    if (!keptClauses) storedClauses_.clear();
     builtRules_.clear();
     for (uint32_t id : clauseRules_) {
-        if (keptClauses && storedClauseOf_[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
-            stored[storedCount++] = storedClauseOf_[id];
-            continue;
-        }
         // The positive body atoms in X go straight into the rule-like set;
         // a rule without any yields a constraint-like clause instead.
         uint32_t positives = 0;
@@ -187,7 +203,6 @@ bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules, bool keptClause
                                            : ruleClauses_.size()});
         clauses.closeClause();
     }
-    storedClauses_.resize(storedCount);
     const bool satisfiable = runSatisfiabilityTest();
     if (keptClauses && storedClauseEpoch_ == satEngine_.databaseEpoch()) {
         const std::span<const uint32_t> ids = satEngine_.storedClauseIds();

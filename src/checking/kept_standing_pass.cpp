@@ -200,10 +200,9 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         }
         changedRules_.clear();
         truthChanged_.clear();
-        // X is marked in the same sweep, but listed only when asked for
-        // (listX); few values change between checks. An atom that leaves
+        // X is marked in the same sweep, with its bits, but not listed;
+        // few values change between checks. An atom that leaves
         // the candidates leaves the founded atoms too.
-        xAtoms_.clear();
         xUnlisted_ = true;
         uint8_t* inX = inX_.data();
         uint8_t* foundedAtom = foundedAtom_.data();
@@ -298,7 +297,6 @@ void MODEL_CHECKER::markXBits() {
 
 void MODEL_CHECKER::fillX() {
     const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
-    xAtoms_.clear();
     xUnlisted_ = true;
     uint8_t* inX = inX_.data();
     uint32_t count = 0;

@@ -6,7 +6,6 @@
 #include "driver/timer.hpp"
 
 #include <algorithm>
-#include <bit>
 
 namespace qor {
 
@@ -90,8 +89,6 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     // them; otherwise the next check that does starts them anew.
     clausesInStep_ = clausesAsked;
     // X stays marked for the next pass, which updates it where values changed.
-    xAtoms_.clear();
-    xUnlisted_ = true;
     xKept_ = true;
     return passed;
 }
@@ -101,9 +98,10 @@ void MODEL_CHECKER::clearX() {
     if (xUnlisted_) {
         std::fill(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(values_.size()), 0);
         xUnlisted_ = false;
+    } else {
+        for (GROUND_ATOM atom : xAtoms_)
+            inX_[atom] = 0;
     }
-    for (GROUND_ATOM atom : xAtoms_)
-        inX_[atom] = 0;
     xAtoms_.clear();
     xCount_ = 0;
 }
@@ -119,20 +117,6 @@ bool MODEL_CHECKER::runSatisfiabilityTest() {
     statistics_.worstInnerCheckSeconds =
         std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));
     return satisfiable;
-}
-
-void MODEL_CHECKER::listX() {
-    if (!xUnlisted_) return;
-    // A step per atom of X rather than per atom.
-    xAtoms_.resize(values_.size());
-    GROUND_ATOM* list = xAtoms_.data();
-    size_t count = 0;
-    for (size_t word = 0; word < xBits_.size(); ++word) {
-        for (uint64_t bits = xBits_[word]; bits != 0; bits &= bits - 1)
-            list[count++] = static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits));
-    }
-    xAtoms_.resize(count);
-    xUnlisted_ = false;
 }
 
 } // namespace qor

@@ -14,6 +14,7 @@
 #include "grounding/ground_program.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -81,8 +82,19 @@ class MODEL_CHECKER {
         return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
     }
     void clearX();
-    // Lists X in xAtoms_ when the marks were set without it (xUnlisted_).
-    void listX();
+    // Calls `visit` for every atom of X: from xAtoms_, or in increasing
+    // order from xBits_ when the marks were set without listing them.
+    template <class VISIT> void forEachInX(VISIT visit) const {
+        if (!xUnlisted_) {
+            for (GROUND_ATOM atom : xAtoms_)
+                visit(atom);
+            return;
+        }
+        for (size_t word = 0; word < xBits_.size(); ++word) {
+            for (uint64_t bits = xBits_[word]; bits != 0; bits &= bits - 1)
+                visit(static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits)));
+        }
+    }
     // Sets xBits_ from the marks of X.
     void markXBits();
     // X := every candidate atom, from an empty X (kept_standing_pass.cpp).
@@ -125,7 +137,8 @@ class MODEL_CHECKER {
     void forgetChangedClauses();
     // Decides whether an unfounded set exists among X through the check
     // clauses of the rules in clauseRules_ (check_clauses.cpp); leaves in
-    // clauseRules_ only the rules that yield one.
+    // clauseRules_ only the rules that yield one (with `keptClauses`, when
+    // the test runs, only those whose clause the engine has not stored).
     // `keptClauses`: the rules are checkRules_ after foundedPassOverAll and
     // forgetChangedClauses, so the clauses kept from earlier checks apply.
     bool unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses = false);
@@ -134,9 +147,13 @@ class MODEL_CHECKER {
     bool unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models);
     // Builds the check clauses of the rules in clauseRules_ and runs the
     // satisfiability test on them; true when satisfiable. `keptClauses` as
-    // for unfoundedSetExists: the clauses the engine stored stand for
-    // themselves.
+    // for unfoundedSetExists: the clauses the engine stored, named in
+    // storedClauses_, are tested with them, and clauseRules_ holds only
+    // the rules whose clause is not stored.
     bool satisfiableClauses(const CHECK_RULES& rules, bool keptClauses);
+    // Forgets the stored clause ids of every rule when the engine forgot
+    // its database.
+    void renewStoredClauseIds();
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
@@ -171,10 +188,10 @@ class MODEL_CHECKER {
     std::vector<uint8_t> inX_;
     std::vector<GROUND_ATOM> xAtoms_;
     // The marks of X were set over all atoms without listing them, so
-    // xAtoms_ is empty; clearX clears all marks and listX lists them.
+    // xAtoms_ is stale; clearX clears all marks.
     bool xUnlisted_ = false;
     // While xUnlisted_: X as one bit per atom, kept with the marks by the
-    // founded pass over all rules, from which listX lists it.
+    // founded pass over all rules.
     std::vector<uint64_t> xBits_;
     uint32_t xCount_ = 0;
     bool xKept_ = false;
