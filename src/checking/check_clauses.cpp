@@ -6,6 +6,7 @@
 #include "checking/model_checker.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace qor {
 
@@ -46,7 +47,6 @@ inline bool MODEL_CHECKER::headHolds(const CHECK_RULES& rules, uint32_t id, cons
 
 bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses) {
     statistics_.maxInnerAtoms = std::max(statistics_.maxInnerAtoms, xCount_);
-    listX();
     // Most tests are settled by a model the engine kept from an earlier
     // test; trying the kept models on the rules first spares building the
     // clauses for those. The same sweep drops the entries that yield no
@@ -57,13 +57,14 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
         return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
     };
     uint32_t models = 0;
-    for (GROUND_ATOM atom : xAtoms_) {
+    forEachInX([&](GROUND_ATOM atom) {
         if (covers(atom)) models |= bits[atom];
-    }
+    });
     if (keptClauses) {
         if (!allForgotten_) return unfoundedSetExistsKept(rules, models);
         allForgotten_ = false;
         forgotten_.clear();
+        listYieldingRules();
     }
     size_t yielding = 0;
     // Local pointers: the entries written back could otherwise alias the
@@ -103,7 +104,26 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     // Without any rule clause nothing supports X: X itself is unfounded.
     if (yielding == 0) return true;
     if (models != 0) return true;
+    if (keptClauses) {
+        renewStoredClauseIds();
+        size_t toBuild = 0;
+        storedClauses_.clear();
+        for (uint32_t id : clauseRules_) {
+            if (storedClauseOf_[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
+                storedClauses_.push_back(storedClauseOf_[id]);
+            } else {
+                clauseRules_[toBuild++] = id;
+            }
+        }
+        clauseRules_.resize(toBuild);
+    }
     return satisfiableClauses(rules, keptClauses);
+}
+
+void MODEL_CHECKER::renewStoredClauseIds() {
+    if (storedClauseEpoch_ == satEngine_.databaseEpoch()) return;
+    std::fill(storedClauseOf_.begin(), storedClauseOf_.end(), SAT_ENGINE::NO_STORED_CLAUSE);
+    storedClauseEpoch_ = satEngine_.databaseEpoch();
 }
 
 bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models) {
@@ -124,15 +144,31 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t mo
     }
     forgotten_.clear();
     if (knownClauses_ == 0) return true;
-    for (uint32_t model = 0; model < modelMisses_.size(); ++model) {
-        if (modelMisses_[model] != 0) models &= ~(uint32_t{1} << model);
+    if ((models & ~missedModels_) != 0) return true;
+    // Every rule whose clause is known yields; those whose clause the engine
+    // stored are named by its id, the others left in clauseRules_ to build.
+    // Written through pointers, as in listYieldingRules.
+    renewStoredClauseIds();
+    clauseRules_.resize(rules.size());
+    storedClauses_.resize(rules.size());
+    uint32_t* entries = clauseRules_.data();
+    uint32_t* stored = storedClauses_.data();
+    const uint32_t* storedOf = storedClauseOf_.data();
+    size_t toBuild = 0;
+    size_t storedCount = 0;
+    for (size_t word = 0; word < yieldingRules_.size(); ++word) {
+        for (uint64_t bits = yieldingRules_[word]; bits != 0; bits &= bits - 1) {
+            const auto id = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
+            if (clauseKnown_[id] != KNOWN_CLAUSE) continue;
+            if (storedOf[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
+                stored[storedCount++] = storedOf[id];
+            } else {
+                entries[toBuild++] = id;
+            }
+        }
     }
-    if (models != 0) return true;
-    size_t yielding = 0;
-    for (uint32_t id : clauseRules_) {
-        if (clauseKnown_[id] == KNOWN_CLAUSE) clauseRules_[yielding++] = id;
-    }
-    clauseRules_.resize(yielding);
+    clauseRules_.resize(toBuild);
+    storedClauses_.resize(storedCount);
     return satisfiableClauses(rules, true);
 }
 
@@ -142,23 +178,13 @@ bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules, bool keptClause
     };
     ruleClauses_.clear();
     constraintClauses_.clear();
-    for (GROUND_ATOM atom : xAtoms_) {
+    forEachInX([&](GROUND_ATOM atom) {
         if (covers(atom)) ruleClauses_.addPositive(atom);
-    }
+    });
     ruleClauses_.closeClause();
-    // With kept clauses, a rule whose clause the engine stored since the
-    // rule was last forgotten is named by its id instead of being built.
-    if (keptClauses && storedClauseEpoch_ != satEngine_.databaseEpoch()) {
-        std::fill(storedClauseOf_.begin(), storedClauseOf_.end(), SAT_ENGINE::NO_STORED_CLAUSE);
-        storedClauseEpoch_ = satEngine_.databaseEpoch();
-    }
-    storedClauses_.clear();
+    if (!keptClauses) storedClauses_.clear();
     builtRules_.clear();
     for (uint32_t id : clauseRules_) {
-        if (keptClauses && storedClauseOf_[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
-            storedClauses_.push_back(storedClauseOf_[id]);
-            continue;
-        }
         // The positive body atoms in X go straight into the rule-like set;
         // a rule without any yields a constraint-like clause instead.
         uint32_t positives = 0;

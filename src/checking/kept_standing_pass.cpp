@@ -79,6 +79,7 @@ void MODEL_CHECKER::foundAtom(GROUND_ATOM atom, uint32_t source) {
         foundedAtom_[founded] = 1;
         sourceRule_[founded] = rule;
         inX_[founded] = 0;
+        xBits_[founded / 64] &= ~(uint64_t{1} << (founded % 64));
         --xCount_;
         founded_.push_back(founded);
     };
@@ -101,6 +102,7 @@ void MODEL_CHECKER::unfoundAtom(GROUND_ATOM atom) {
     auto leave = [this](GROUND_ATOM left) {
         foundedAtom_[left] = 0;
         inX_[left] = 1;
+        xBits_[left / 64] |= uint64_t{1} << (left % 64);
         ++xCount_;
         unfounded_.push_back(left);
         founded_.push_back(left);
@@ -197,33 +199,63 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
             round_ = 1;
         }
         changedRules_.clear();
-        // X is marked in the same sweep, but listed only when asked for
-        // (listX); few values change between checks. An atom that leaves
+        truthChanged_.clear();
+        // X is marked in the same sweep, with its bits, but not listed;
+        // few values change between checks. An atom that leaves
         // the candidates leaves the founded atoms too.
-        xAtoms_.clear();
         xUnlisted_ = true;
         uint8_t* inX = inX_.data();
         uint8_t* foundedAtom = foundedAtom_.data();
         TruthValue* lastValues = lastValues_.data();
         const uint8_t* aggregate = aggregateAtom_.data();
         const bool kept = found && foundedKept_;
-        uint32_t inCount = 0;
-        for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-            const TruthValue value = values[atom];
-            const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
-            foundedAtom[atom] &= static_cast<uint8_t>(candidate);
-            const bool in = candidate && !(kept && foundedAtom[atom]);
-            inX[atom] = in;
-            inCount += in;
-            if (value == lastValues[atom]) continue;
+        auto valueChanged = [&](GROUND_ATOM atom, TruthValue value) {
+            if (isTrueOrMustBeTrue(value) != isTrueOrMustBeTrue(lastValues[atom]))
+                truthChanged_.push_back(atom);
             lastValues[atom] = value;
             for (uint32_t id : rules.allOccurrences(atom)) {
                 if (changedRound_[id] == round_) continue;
                 changedRound_[id] = round_;
                 changedRules_.push_back(id);
             }
+        };
+        if (xKept_ && kept == xKeptFounded_) {
+            // X is that of the last check, which differs only in the atoms
+            // whose value changed: the founded atoms are kept with it.
+            // Eight values are compared at a time.
+            uint32_t inCount = xCount_;
+            for (GROUND_ATOM first = 0; first < atomCount; first += 8) {
+                const GROUND_ATOM end = std::min<GROUND_ATOM>(first + 8, atomCount);
+                if (end - first == 8 &&
+                    std::memcmp(values + first, lastValues + first, 8 * sizeof(TruthValue)) == 0)
+                    continue;
+                for (GROUND_ATOM atom = first; atom < end; ++atom) {
+                    const TruthValue value = values[atom];
+                    if (value == lastValues[atom]) continue;
+                    const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
+                    foundedAtom[atom] &= static_cast<uint8_t>(candidate);
+                    const bool in = candidate && !(kept && foundedAtom[atom]);
+                    if (in != inX[atom]) xBits_[atom / 64] ^= uint64_t{1} << (atom % 64);
+                    inCount += static_cast<uint32_t>(in) - inX[atom];
+                    inX[atom] = in;
+                    valueChanged(atom, value);
+                }
+            }
+            xCount_ = inCount;
+        } else {
+            uint32_t inCount = 0;
+            for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
+                const TruthValue value = values[atom];
+                const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
+                foundedAtom[atom] &= static_cast<uint8_t>(candidate);
+                const bool in = candidate && !(kept && foundedAtom[atom]);
+                inX[atom] = in;
+                inCount += in;
+                if (value != lastValues[atom]) valueChanged(atom, value);
+            }
+            xCount_ = inCount;
+            markXBits();
         }
-        xCount_ = inCount;
         for (uint32_t id : changedRules_)
             standRule(id);
     }
@@ -239,11 +271,13 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         foundedKept_ = false;
     }
 
-    clauseRules_.clear();
-    if (xCount_ == 0) return;
+    xKeptFounded_ = found;
+}
+
+void MODEL_CHECKER::listYieldingRules() {
     // Written through a pointer: a push_back per rule costs more than the
     // test itself on programs with many checks.
-    clauseRules_.resize(rules.size());
+    clauseRules_.resize(checkRules_.size());
     uint32_t* entries = clauseRules_.data();
     size_t yielding = 0;
     for (size_t word = 0; word < yieldingRules_.size(); ++word) {
@@ -253,20 +287,26 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
     clauseRules_.resize(yielding);
 }
 
+void MODEL_CHECKER::markXBits() {
+    const size_t atomCount = values_.size();
+    xBits_.assign((atomCount + 63) / 64, 0);
+    const uint8_t* inX = inX_.data();
+    for (size_t atom = 0; atom < atomCount; ++atom)
+        xBits_[atom / 64] |= uint64_t{inX[atom]} << (atom % 64);
+}
+
 void MODEL_CHECKER::fillX() {
     const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
-    xAtoms_.resize(atomCount);
-    GROUND_ATOM* xAtoms = xAtoms_.data();
+    xUnlisted_ = true;
     uint8_t* inX = inX_.data();
     uint32_t count = 0;
     for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
         const bool candidate = isCandidate(atom);
         inX[atom] = candidate;
-        xAtoms[count] = atom;
         count += candidate;
     }
-    xAtoms_.resize(count);
     xCount_ = count;
+    markXBits();
 }
 
 void MODEL_CHECKER::forgetChangedClauses() {
@@ -281,13 +321,24 @@ void MODEL_CHECKER::forgetChangedClauses() {
         lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));
         clausesModelsVersion_ = version;
         modelMisses_.fill(0);
+        missedModels_ = 0;
         knownClauses_ = 0;
         forgotten_.clear();
         allForgotten_ = true;
         return;
     }
+    // A clause holds the positive body atoms in X and the true head atoms
+    // (all in X while the rule yields), so the engine's id for it stays
+    // right through changes of other values and of the other atoms in X.
     for (uint32_t id : changedRules_)
         forgetClause(id);
+    for (GROUND_ATOM atom : truthChanged_) {
+        for (uint32_t id : rules.allOccurrences(atom)) {
+            const std::span<const GROUND_ATOM> head = rules.head(id);
+            if (std::find(head.begin(), head.end(), atom) != head.end())
+                storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
+        }
+    }
     // Eight marks at a time: X changes in few atoms between checks.
     const uint8_t* inX = inX_.data();
     uint8_t* lastInX = lastInX_.data();
@@ -305,18 +356,21 @@ void MODEL_CHECKER::forgetChangedClauses() {
             lastInX[atom] = inX[atom];
             for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom)))
                 forgetClause(id);
+            for (uint32_t id : rules.positiveOccurrences(static_cast<GROUND_ATOM>(atom)))
+                storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
         }
     }
 }
 
 void MODEL_CHECKER::forgetClause(uint32_t id) {
     if (clauseKnown_[id] == KNOWN_CLAUSE) {
-        for (uint32_t misses = ~clauseBits_[id]; misses != 0; misses &= misses - 1)
-            --modelMisses_[std::countr_zero(misses)];
+        for (uint32_t misses = ~clauseBits_[id]; misses != 0; misses &= misses - 1) {
+            const int model = std::countr_zero(misses);
+            if (--modelMisses_[model] == 0) missedModels_ &= ~(uint32_t{1} << model);
+        }
         --knownClauses_;
     }
     clauseKnown_[id] = UNKNOWN_CLAUSE;
-    storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
     forgotten_.push_back(id);
 }
 
@@ -325,6 +379,7 @@ void MODEL_CHECKER::knowClause(uint32_t id, uint32_t satisfied) {
     clauseBits_[id] = satisfied;
     for (uint32_t misses = ~satisfied; misses != 0; misses &= misses - 1)
         ++modelMisses_[std::countr_zero(misses)];
+    missedModels_ |= ~satisfied;
     ++knownClauses_;
 }
 

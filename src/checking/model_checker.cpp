@@ -88,17 +88,20 @@ bool MODEL_CHECKER::checkGlobal(bool withPrePass) {
     // The kept clauses follow the changes of a check only when it asks for
     // them; otherwise the next check that does starts them anew.
     clausesInStep_ = clausesAsked;
-    clearX();
+    // X stays marked for the next pass, which updates it where values changed.
+    xKept_ = true;
     return passed;
 }
 
 void MODEL_CHECKER::clearX() {
+    xKept_ = false;
     if (xUnlisted_) {
         std::fill(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(values_.size()), 0);
         xUnlisted_ = false;
+    } else {
+        for (GROUND_ATOM atom : xAtoms_)
+            inX_[atom] = 0;
     }
-    for (GROUND_ATOM atom : xAtoms_)
-        inX_[atom] = 0;
     xAtoms_.clear();
     xCount_ = 0;
 }
@@ -114,22 +117,6 @@ bool MODEL_CHECKER::runSatisfiabilityTest() {
     statistics_.worstInnerCheckSeconds =
         std::max(statistics_.worstInnerCheckSeconds, secondsOf(timer));
     return satisfiable;
-}
-
-void MODEL_CHECKER::listX() {
-    if (!xUnlisted_) return;
-    // Written through a pointer and without a branch per atom.
-    const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
-    xAtoms_.resize(atomCount);
-    GROUND_ATOM* list = xAtoms_.data();
-    const uint8_t* inX = inX_.data();
-    size_t count = 0;
-    for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
-        list[count] = atom;
-        count += inX[atom];
-    }
-    xAtoms_.resize(count);
-    xUnlisted_ = false;
 }
 
 } // namespace qor

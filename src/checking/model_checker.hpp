@@ -14,6 +14,7 @@
 #include "grounding/ground_program.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -81,8 +82,21 @@ class MODEL_CHECKER {
         return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
     }
     void clearX();
-    // Lists X in xAtoms_ when the marks were set without it (xUnlisted_).
-    void listX();
+    // Calls `visit` for every atom of X: from xAtoms_, or in increasing
+    // order from xBits_ when the marks were set without listing them.
+    template <class VISIT> void forEachInX(VISIT visit) const {
+        if (!xUnlisted_) {
+            for (GROUND_ATOM atom : xAtoms_)
+                visit(atom);
+            return;
+        }
+        for (size_t word = 0; word < xBits_.size(); ++word) {
+            for (uint64_t bits = xBits_[word]; bits != 0; bits &= bits - 1)
+                visit(static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits)));
+        }
+    }
+    // Sets xBits_ from the marks of X.
+    void markXBits();
     // X := every candidate atom, from an empty X (kept_standing_pass.cpp).
     void fillX();
 
@@ -96,8 +110,12 @@ class MODEL_CHECKER {
     // which it fills (kept_standing_pass.cpp): what the pass learns of a
     // rule from the values alone, and the founded atoms, are kept between
     // checks and recomputed only around the atoms whose value changed.
-    // Fills clauseRules_ with entries whose body was checked.
+    // When the last check left its X marked (xKept_), only the atoms whose
+    // value changed are marked anew.
     void foundedPassOverAll(bool found);
+    // Lists in clauseRules_ the rules whose standing yields, after
+    // foundedPassOverAll, as entries whose body was checked.
+    void listYieldingRules();
     // Recomputes standing_[id] and, when the rule founds, its count of
     // positive body candidates not founded.
     void standRule(uint32_t id);
@@ -119,7 +137,8 @@ class MODEL_CHECKER {
     void forgetChangedClauses();
     // Decides whether an unfounded set exists among X through the check
     // clauses of the rules in clauseRules_ (check_clauses.cpp); leaves in
-    // clauseRules_ only the rules that yield one.
+    // clauseRules_ only the rules that yield one (with `keptClauses`, when
+    // the test runs, only those whose clause the engine has not stored).
     // `keptClauses`: the rules are checkRules_ after foundedPassOverAll and
     // forgetChangedClauses, so the clauses kept from earlier checks apply.
     bool unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses = false);
@@ -128,9 +147,13 @@ class MODEL_CHECKER {
     bool unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models);
     // Builds the check clauses of the rules in clauseRules_ and runs the
     // satisfiability test on them; true when satisfiable. `keptClauses` as
-    // for unfoundedSetExists: the clauses the engine stored stand for
-    // themselves.
+    // for unfoundedSetExists: the clauses the engine stored, named in
+    // storedClauses_, are tested with them, and clauseRules_ holds only
+    // the rules whose clause is not stored.
     bool satisfiableClauses(const CHECK_RULES& rules, bool keptClauses);
+    // Forgets the stored clause ids of every rule when the engine forgot
+    // its database.
+    void renewStoredClauseIds();
     // Whether the rule of an entry of clauseRules_ yields a check clause
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
@@ -158,13 +181,21 @@ class MODEL_CHECKER {
     CHECK_RULES checkRules_;
     std::vector<uint8_t> aggregateAtom_;
 
-    // Work arrays, kept between checks; inX_ is all zero between checks.
+    // Work arrays, kept between checks; inX_ is all zero between checks,
+    // unless xKept_: the global check leaves the X of its pass marked, for
+    // the next pass to update (with the founded atoms out of X when
+    // xKeptFounded_). Whatever clears X clears xKept_.
     std::vector<uint8_t> inX_;
     std::vector<GROUND_ATOM> xAtoms_;
     // The marks of X were set over all atoms without listing them, so
-    // xAtoms_ is empty; clearX clears all marks and listX lists them.
+    // xAtoms_ is stale; clearX clears all marks.
     bool xUnlisted_ = false;
+    // While xUnlisted_: X as one bit per atom, kept with the marks by the
+    // founded pass over all rules.
+    std::vector<uint64_t> xBits_;
     uint32_t xCount_ = 0;
+    bool xKept_ = false;
+    bool xKeptFounded_ = false;
     std::vector<uint32_t> clauseRules_; // filled by foundedPass
     // Entry bit of clauseRules_: the pass left the rule's body unchecked.
     static constexpr uint32_t BODY_UNCHECKED = uint32_t{1} << 31;
@@ -215,7 +246,9 @@ class MODEL_CHECKER {
     // Over the rules whose clause is known: per kept model, how many of
     // their clauses fail in it, and how many there are. A known clause's
     // rule yields: a rule whose standing changes is forgotten.
+    // missedModels_ has the bits of the models whose count is not zero.
     std::array<uint32_t, 32> modelMisses_{};
+    uint32_t missedModels_ = 0;
     uint32_t knownClauses_ = 0;
     // The rules forgotten since the last global check that asked for the
     // clauses (with repeats), unless all were (allForgotten_).
@@ -225,10 +258,15 @@ class MODEL_CHECKER {
     void knowClause(uint32_t id, uint32_t satisfied);
     std::vector<uint8_t> lastInX_;
     uint64_t clausesModelsVersion_ = 0;
-    // Per rule whose clause is known: the engine's id of the clause, as
-    // stored in the engine's database of epoch storedClauseEpoch_, or
-    // NO_STORED_CLAUSE. Forgotten with the clause.
+    // Per rule: the engine's id of the clause it last yielded, as stored in
+    // the engine's database of epoch storedClauseEpoch_, or
+    // NO_STORED_CLAUSE. Forgotten when a head atom turns true or stops being
+    // true, or a positive body atom enters or leaves X; other changes leave
+    // the clause as it was, should the rule yield it again.
     std::vector<uint32_t> storedClauseOf_;
+    // The atoms whose value turned true (or must-be-true) or stopped being
+    // so in the last foundedPassOverAll.
+    std::vector<GROUND_ATOM> truthChanged_;
     uint64_t storedClauseEpoch_ = 0;
     std::vector<uint32_t> storedClauses_; // ids of the clauses of the test not built
     // The rules whose clauses a test with kept clauses built, each with its

@@ -14,6 +14,8 @@ namespace qor {
 bool MODEL_CHECKER::checkReduct() {
     foundedPassOverAll(true);
     const uint32_t remaining = xCount_;
+    clauseRules_.clear();
+    if (remaining > 0) listYieldingRules();
 
     reductRules_.clear();
     for (uint32_t entry : clauseRules_) {

@@ -330,6 +330,11 @@ class SAT_ENGINE {
         uint32_t size;
         float activity; // learned clauses: share in recent conflicts
         uint32_t learned;
+        // Where the search for a literal to watch instead of a false one
+        // starts, from 2 on: where it last found one, so that a long clause
+        // whose literals turn false one after the other is not read from its
+        // beginning every time.
+        uint32_t searchFrom;
     };
     struct WATCH {
         uint32_t clause;  // with BINARY_WATCH set for a clause of two literals

@@ -295,7 +295,7 @@ uint32_t SAT_ENGINE::newVariable(GROUND_ATOM atom) {
 uint32_t SAT_ENGINE::addClause(std::span<const uint32_t> literals, bool learned) {
     const auto clause = static_cast<uint32_t>(pClauses_.size());
     pClauses_.push_back({static_cast<uint32_t>(pLiterals_.size()),
-                         static_cast<uint32_t>(literals.size()), 0, learned});
+                         static_cast<uint32_t>(literals.size()), 0, learned, 2});
     pLiterals_.insert(pLiterals_.end(), literals.begin(), literals.end());
     if (learned) {
         ++learnedCount_;
@@ -342,15 +342,24 @@ uint32_t SAT_ENGINE::propagateWatches() {
                 watches[kept++] = {watch.clause, other};
                 continue;
             }
-            bool moved = false;
-            for (size_t k = 2; k < literals.size(); ++k) {
-                if (pFalse(literals[k])) continue;
+            // The search wraps around from where it started.
+            const auto size = static_cast<uint32_t>(literals.size());
+            uint32_t& searchFrom = pClauses_[watch.clause].searchFrom;
+            uint32_t k = searchFrom;
+            while (k < size && pFalse(literals[k]))
+                ++k;
+            if (k == size) {
+                k = 2;
+                while (k < searchFrom && pFalse(literals[k]))
+                    ++k;
+                if (k == searchFrom) k = size;
+            }
+            if (k < size) {
+                searchFrom = k;
                 std::swap(literals[1], literals[k]);
                 watches_[literals[1]].push_back({watch.clause, other});
-                moved = true;
-                break;
+                continue;
             }
-            if (moved) continue;
             watches[kept++] = {watch.clause, other};
             if (pFalse(other)) {
                 for (++i; i < watches.size(); ++i)
@@ -481,7 +490,7 @@ void SAT_ENGINE::reduceLearned() {
         std::copy_n(pLiterals_.begin() + clause.start, clause.size,
                     pLiterals_.begin() + static_cast<ptrdiff_t>(literalCount));
         pClauses_[kept++] = {static_cast<uint32_t>(literalCount), clause.size, clause.activity,
-                             clause.learned};
+                             clause.learned, 2};
         literalCount += clause.size;
         if (clause.learned) {
             ++learnedCount_;

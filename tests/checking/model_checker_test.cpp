@@ -415,30 +415,29 @@ struct WALK_COUNTS {
     uint32_t innerAtoms = 0;
 };
 
-WALK_COUNTS walkAgainstFreshCheckers(uint32_t seed, uint32_t maxChanges) {
-    constexpr uint32_t ATOMS = 8;
+WALK_COUNTS walkAgainstFreshCheckers(uint32_t seed, uint32_t maxChanges, uint32_t atoms = 8) {
     std::mt19937 random(seed);
-    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
-        atomNamed(name);
+    for (uint32_t a = 0; a < atoms; ++a)
+        atomNamed(std::string(1, static_cast<char>('a' + a)));
     constexpr TruthValue KINDS[] = {UNDEFINED, FALSE, MUST_BE_TRUE, TRUE_FROM_MBT, TRUE};
     WALK_COUNTS counts;
     for (int round = 0; round < 150; ++round) {
         groundProgram = GROUND_PROGRAM();
-        addRandomProgram(random, ATOMS);
-        addRandomProgram(random, ATOMS);
+        addRandomProgram(random, atoms);
+        addRandomProgram(random, atoms);
         const DEPGRAPH graph(groundProgram.rules, groundProgram.constraints, 0);
         std::ostringstream program;
         for (const GROUND_RULE& rule : groundProgram.rules) {
             print(program, rule);
             program << ' ';
         }
-        std::vector<TruthValue> values(ATOMS, TRUE);
-        std::vector<uint8_t> supported(ATOMS, 1);
+        std::vector<TruthValue> values(atoms, TRUE);
+        std::vector<uint8_t> supported(atoms, 1);
         std::vector<MODEL_CHECKER> checkers(std::begin(METHODS), std::end(METHODS));
         for (int step = 0; step < 80; ++step) {
             const uint32_t changes = maxChanges == 1 ? 1 : 1 + random() % maxChanges;
             for (uint32_t change = 0; change < changes; ++change) {
-                const uint32_t a = random() % ATOMS;
+                const uint32_t a = random() % atoms;
                 values[a] = KINDS[random() % 5];
                 supported[a] = isTrue(values[a]) && random() % 3 != 0;
             }
@@ -472,6 +471,15 @@ TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesAfterSeveralChanges) {
     const WALK_COUNTS counts = walkAgainstFreshCheckers(13, 4);
     EXPECT_GT(counts.passed, 1000u);
     EXPECT_GT(counts.failed, 10000u);
+}
+
+// More atoms than the checker compares at a time, with a few left over.
+TEST_F(ModelCheckerTest, OneCheckerAgreesWithFreshOnesOverManyAtoms) {
+    const WALK_COUNTS counts = walkAgainstFreshCheckers(17, 3, 19);
+    // Few of the many true atoms find support together.
+    EXPECT_GT(counts.passed, 50u);
+    EXPECT_GT(counts.failed, 10000u);
+    EXPECT_GE(counts.innerAtoms, 5u);
 }
 
 // A check that founds every atom asks for no clauses, yet the next check
