@@ -16,27 +16,21 @@ void ASSIGNMENT::copyModel(const ASSIGNMENT& other) {
     cost_.assign(other.cost_.begin(), other.cost_.end());
     pendingMustBeTrue_ = other.pendingMustBeTrue_;
     recordChanges_ = false;
-    logTop_ = valueLog_.data();
+    valueLog_.truncate(0);
     costLog_.clear();
     markers_.clear();
-}
-
-void ASSIGNMENT::growValueLog() {
-    const size_t used = static_cast<size_t>(logTop_ - valueLog_.data());
-    valueLog_.resize(valueLog_.empty() ? 1024 : 2 * valueLog_.size());
-    logTop_ = valueLog_.data() + used;
-    logLimit_ = valueLog_.data() + valueLog_.size();
 }
 
 void ASSIGNMENT::undoToMarker() {
     const MARKER marker = markers_.back();
     markers_.pop_back();
     VALUE_CHANGE* const stop = valueLog_.data() + marker.values;
-    while (logTop_ != stop) {
-        const VALUE_CHANGE change = *--logTop_;
+    for (VALUE_CHANGE* top = valueLog_.top(); top != stop;) {
+        const VALUE_CHANGE change = *--top;
         values_[change.atom] = change.previous;
         storeSeen(change.atom, change.previous);
     }
+    valueLog_.truncate(marker.values);
     pendingMustBeTrue_ = marker.pendingMustBeTrue;
     for (size_t i = costLog_.size(); i > marker.costs; --i) {
         const COST_CHANGE change = costLog_[i - 1];

@@ -8,6 +8,7 @@
 
 #include "checking/truth_value.hpp"
 #include "grounding/ground_program.hpp"
+#include "search/append_buffer.hpp"
 
 #include <cassert>
 #include <cstdint>
@@ -22,9 +23,6 @@ class ASSIGNMENT {
     // All atoms UNDEFINED, the cost `initialCost` (one entry per level, in
     // thousandths), no change recording.
     ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost);
-    // The value log points into its own buffer; copyModel() copies a model.
-    ASSIGNMENT(const ASSIGNMENT&) = delete;
-    ASSIGNMENT& operator=(const ASSIGNMENT&) = delete;
 
     uint32_t size() const { return static_cast<uint32_t>(values_.size()); }
     TruthValue value(GROUND_ATOM atom) const { return values_[atom]; }
@@ -49,11 +47,7 @@ class ASSIGNMENT {
     // propagation step goes through it.
     void set(GROUND_ATOM atom, TruthValue value) {
         const TruthValue previous = values_[atom];
-        if (recordChanges_) {
-            if (logTop_ == logLimit_) [[unlikely]]
-                growValueLog();
-            *logTop_++ = {atom, previous};
-        }
+        if (recordChanges_) valueLog_.push({atom, previous});
         pendingMustBeTrue_ += (value == MUST_BE_TRUE) - (previous == MUST_BE_TRUE);
         values_[atom] = value;
     }
@@ -65,12 +59,7 @@ class ASSIGNMENT {
         const TruthValue previous = values_[atom];
         assert(previous == UNDEFINED || previous == FALSE);
         const bool undefined = previous == UNDEFINED;
-        if (recordChanges_) {
-            if (logTop_ == logLimit_) [[unlikely]]
-                growValueLog();
-            *logTop_ = {atom, UNDEFINED};
-            logTop_ += undefined;
-        }
+        if (recordChanges_) valueLog_.pushIf(undefined, {atom, UNDEFINED});
         static_assert(UNDEFINED == 0 && FALSE == 1);
         values_[atom] = TruthValue(previous | FALSE);
         return undefined;
@@ -82,8 +71,7 @@ class ASSIGNMENT {
     // A choice point: records where both undo logs stand and the pending
     // must-be-true count, which undoing everything since brings back.
     void pushMarker() {
-        markers_.push_back(
-            {static_cast<size_t>(logTop_ - valueLog_.data()), costLog_.size(), pendingMustBeTrue_});
+        markers_.push_back({valueLog_.size(), costLog_.size(), pendingMustBeTrue_});
     }
     // Restores every value and cost entry changed since the last marker and
     // drops the marker.
@@ -128,13 +116,7 @@ class ASSIGNMENT {
     std::vector<uint8_t> seenFalse_; // two bytes per atom, see seenFalse()
     uint32_t pendingMustBeTrue_ = 0;
     bool recordChanges_ = false;
-    // Kept out of line so that the inlined set() stays a few instructions.
-    [[gnu::noinline]] void growValueLog();
-
-    // The value log: the changes below logTop_ in valueLog_, which only grows.
-    std::vector<VALUE_CHANGE> valueLog_;
-    VALUE_CHANGE* logTop_ = nullptr;
-    VALUE_CHANGE* logLimit_ = nullptr;
+    APPEND_BUFFER<VALUE_CHANGE> valueLog_;
     std::vector<uint32_t> cost_;
     std::vector<COST_CHANGE> costLog_;
     std::vector<MARKER> markers_; // the innermost choice point last

@@ -9,6 +9,8 @@
 // where it started.
 #pragma once
 
+#include "search/append_buffer.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,18 +23,11 @@ namespace qor {
 // search level without changes costs nothing here.
 template <typename ENTRY> class UNDO_LOG {
   public:
-    UNDO_LOG() = default;
-    // The log points into its own buffer.
-    UNDO_LOG(const UNDO_LOG&) = delete;
-    UNDO_LOG& operator=(const UNDO_LOG&) = delete;
-
     // Logs a change at recursion level `level`.
     void push(ENTRY entry, int32_t level) {
         if (lastMarked_ < level) [[unlikely]]
             markLevels(level);
-        if (top_ == limit_) [[unlikely]]
-            grow();
-        *top_++ = entry;
+        entries_.push(entry);
     }
 
     // Hands every entry above `level` to undo(entry), the latest first. A log
@@ -40,11 +35,11 @@ template <typename ENTRY> class UNDO_LOG {
     template <typename UNDO> void backtrack(int32_t level, UNDO&& undo) {
         if (lastMarked_ <= level) return;
         const size_t levelIndex = static_cast<size_t>(level + 1);
-        ENTRY* const stop = buffer_.data() + levelStart_[levelIndex];
-        ENTRY* top = top_;
+        ENTRY* const stop = entries_.data() + levelStart_[levelIndex];
+        ENTRY* top = entries_.top();
         while (top != stop)
             undo(*--top);
-        top_ = top;
+        entries_.truncate(levelStart_[levelIndex]);
         levelStart_.resize(levelIndex);
         lastMarked_ = level;
     }
@@ -53,23 +48,15 @@ template <typename ENTRY> class UNDO_LOG {
     // Kept out of line so that the inlined push() stays a few instructions.
     [[gnu::noinline]] void markLevels(int32_t level) {
         // Mostly one level past the last marked one: a push, not a resize.
-        const uint32_t position = static_cast<uint32_t>(top_ - buffer_.data());
+        const auto position = static_cast<uint32_t>(entries_.size());
         while (lastMarked_ < level) {
             levelStart_.push_back(position);
             ++lastMarked_;
         }
     }
-    [[gnu::noinline]] void grow() {
-        const size_t used = static_cast<size_t>(top_ - buffer_.data());
-        buffer_.resize(buffer_.empty() ? 1024 : 2 * buffer_.size());
-        top_ = buffer_.data() + used;
-        limit_ = buffer_.data() + buffer_.size();
-    }
 
-    std::vector<ENTRY> buffer_; // the entries below top_ are the log
-    ENTRY* top_ = nullptr;
-    ENTRY* limit_ = nullptr;
-    // Per level 0..lastMarked_: the index of its first entry in buffer_.
+    APPEND_BUFFER<ENTRY> entries_;
+    // Per level 0..lastMarked_: the index of its first entry in entries_.
     std::vector<uint32_t> levelStart_;
     int32_t lastMarked_ = -1;
 };
