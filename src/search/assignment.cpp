@@ -3,8 +3,10 @@
 namespace qor {
 
 ASSIGNMENT::ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost)
-    : values_(atomCount, UNDEFINED), seenFalse_(2 * size_t{atomCount}, 0),
-      cost_(initialCost.begin(), initialCost.end()) {}
+    : values_(atomCount, UNDEFINED), seenFalse_(2 * size_t{atomCount} + 2, 0),
+      cost_(initialCost.begin(), initialCost.end()) {
+    seenFalse_[alwaysSeenFalse(atomCount)] = 1;
+}
 
 void ASSIGNMENT::addCost(uint32_t levelIndex, uint32_t weight) {
     if (recordChanges_) costLog_.push_back({levelIndex, cost_[levelIndex]});

@@ -36,7 +36,11 @@ class ASSIGNMENT {
         return (seenFalse_[2 * atom] | seenFalse_[2 * atom + 1]) == 0;
     }
     // The bytes of seenFalse(), indexed by literal: read by the hottest loops.
+    // Two more bytes, at alwaysSeenFalse() and the literal after it, say for
+    // good that a further atom was seen FALSE: a literal to pad lists of
+    // literals with.
     const uint8_t* seenFalseLiterals() const { return seenFalse_.data(); }
+    static uint32_t alwaysSeenFalse(uint32_t atomCount) { return 2 * atomCount; }
     void markSeen(GROUND_ATOM atom, TruthValue value) { storeSeen(atom, value); }
     std::span<const TruthValue> values() const { return values_; }
     // Atoms whose value is MUST_BE_TRUE; a candidate answer set needs 0.
@@ -113,7 +117,7 @@ class ASSIGNMENT {
     }
 
     std::vector<TruthValue> values_;
-    std::vector<uint8_t> seenFalse_; // two bytes per atom, see seenFalse()
+    std::vector<uint8_t> seenFalse_; // two bytes per atom and the padding pair
     uint32_t pendingMustBeTrue_ = 0;
     bool recordChanges_ = false;
     APPEND_BUFFER<VALUE_CHANGE> valueLog_;

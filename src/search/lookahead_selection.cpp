@@ -39,15 +39,29 @@ uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
         const RULE_COUNTERS& rule = ruleCounters_[r];
         score += rule.ruleState == 0 && openLiterals(rule) == 2;
     }
-    const std::span<const uint32_t> constraints = constraintPosOccurrences_.of(atom);
-    if (occursIn_[atom] & ONLY_BINARY_CONSTRAINT_POS) {
-        for (uint32_t entry : constraints)
-            score += value((entry & ~BINARY_CONSTRAINT) >> 1) == UNDEFINED;
-        return score;
-    }
-    for (uint32_t c : constraints)
+    if (occursIn_[atom] & ONLY_BINARY_CONSTRAINT_POS) return score + undefinedBinaryPartners(atom);
+    for (uint32_t c : constraintPosOccurrences_.of(atom))
         score += constraintOpenPair(c);
     return score;
+}
+
+// The other literals of the atom's binary constraints whose atom is
+// UNDEFINED, found as an atom whose two literals were both not seen false
+// (between propagations every value has been seen). The padded partner list
+// is walked in whole blocks; a padding literal's atom was seen FALSE.
+uint32_t MODEL_GENERATOR::undefinedBinaryPartners(GROUND_ATOM atom) const {
+    const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
+    const uint32_t* partner = binaryPartners_.data() + binaryPartnerStart_[atom];
+    const uint32_t* const end = binaryPartners_.data() + binaryPartnerStart_[atom + 1];
+    uint32_t undefined = 0;
+    do {
+        for (size_t i = 0; i < BINARY_PARTNER_BLOCK; ++i) {
+            const uint32_t positive = partner[i] & ~uint32_t{1};
+            undefined += (seenFalse[positive] | seenFalse[positive + 1]) == 0;
+        }
+        partner += BINARY_PARTNER_BLOCK;
+    } while (partner != end);
+    return undefined;
 }
 
 // The same with the atom in the head or under "not".

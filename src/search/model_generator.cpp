@@ -106,6 +106,8 @@ void MODEL_GENERATOR::endSearch() {
     constraintPosOccurrences_.clear();
     constraintNegOccurrences_.clear();
     occursIn_ = {};
+    binaryPartnerStart_ = {};
+    binaryPartners_ = {};
     supportCount_ = {};
     supportXor_ = {};
     constraintCounters_ = {};
@@ -398,15 +400,25 @@ void MODEL_GENERATOR::markOccurrences() {
         {&weakPosOccurrences_, IN_WEAK_POS},
         {&weakNegOccurrences_, IN_WEAK_NEG}};
     occursIn_.assign(atomCount_, 0);
+    binaryPartnerStart_.assign(atomCount_ + 1, 0);
+    binaryPartners_.clear();
     for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
+        binaryPartnerStart_[atom] = static_cast<uint32_t>(binaryPartners_.size());
         for (const auto& [list, bit] : lists) {
             if (!list->of(atom).empty()) occursIn_[atom] |= bit;
         }
         const std::span<const uint32_t> positive = constraintPosOccurrences_.of(atom);
-        if (std::all_of(positive.begin(), positive.end(),
-                        [](uint32_t entry) { return (entry & BINARY_CONSTRAINT) != 0; }))
-            occursIn_[atom] |= ONLY_BINARY_CONSTRAINT_POS;
+        if (positive.empty() || !std::all_of(positive.begin(), positive.end(), [](uint32_t entry) {
+                return (entry & BINARY_CONSTRAINT) != 0;
+            }))
+            continue;
+        occursIn_[atom] |= ONLY_BINARY_CONSTRAINT_POS;
+        for (uint32_t entry : positive)
+            binaryPartners_.push_back(entry & ~BINARY_CONSTRAINT);
+        while (binaryPartners_.size() % BINARY_PARTNER_BLOCK != 0)
+            binaryPartners_.push_back(ASSIGNMENT::alwaysSeenFalse(atomCount_));
     }
+    binaryPartnerStart_[atomCount_] = static_cast<uint32_t>(binaryPartners_.size());
 }
 
 void MODEL_GENERATOR::markNonHcfRules() {

@@ -291,7 +291,7 @@ class MODEL_GENERATOR {
     // BINARY_CONSTRAINT).
     [[gnu::always_inline]] bool constraintStep(uint32_t entry, bool positiveLiteral);
     [[gnu::always_inline]] void satisfyConstraints(std::span<const uint32_t> entries);
-    [[gnu::always_inline]] void satisfyBinaryConstraints(std::span<const uint32_t> entries);
+    [[gnu::always_inline]] void satisfyBinaryConstraints(GROUND_ATOM atom);
     // Whether the literal (atom * 2 + 1 if negated) is false by the value
     // propagation has seen.
     bool seenFalse(uint32_t literal) const { return assignment_->seenFalse(literal); }
@@ -389,6 +389,7 @@ class MODEL_GENERATOR {
     bool lookaheadOtherHead(GROUND_ATOM atom, CANDIDATE_CACHE& cache, bool& failed);
     bool assertDeduced();
     uint32_t positiveScore(GROUND_ATOM atom) const;
+    uint32_t undefinedBinaryPartners(GROUND_ATOM atom) const;
     uint32_t negativeScore(GROUND_ATOM atom) const;
     bool constraintOpenPair(uint32_t entry) const;
 
@@ -513,6 +514,14 @@ class MODEL_GENERATOR {
         ONLY_BINARY_CONSTRAINT_POS = 128,
     };
     std::vector<uint8_t> occursIn_;
+    // Per atom flagged ONLY_BINARY_CONSTRAINT_POS: the literals (atom * 2 +
+    // 1 if negated) of its constraints' other literals, padded to a multiple
+    // of BINARY_PARTNER_BLOCK with the literal that is always seen false, so
+    // that counting the satisfied ones walks whole blocks without masking.
+    // Other atoms have empty ranges.
+    static constexpr size_t BINARY_PARTNER_BLOCK = 8;
+    std::vector<uint32_t> binaryPartnerStart_; // atom -> first; [atomCount_] = end
+    std::vector<uint32_t> binaryPartners_;
     std::vector<int32_t> supportCount_;
     // Per atom: the XOR of the numbers of the rules counted in
     // supportCount_, so that with one support left that rule is at hand.

@@ -11,9 +11,6 @@ namespace qor {
 
 namespace {
 
-// Lists up to this length are walked in a fixed number of steps.
-constexpr size_t SHORT_LIST = 8;
-
 int32_t openLiterals(const RULE_COUNTERS& rule) {
     return rule.undefHead + rule.undefPos + rule.undefNeg - rule.mbtPos;
 }
@@ -119,7 +116,7 @@ inline bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
     }
     if (lists & IN_CONSTRAINT_POS) {
         if (lists & ONLY_BINARY_CONSTRAINT_POS) {
-            satisfyBinaryConstraints(constraintPosOccurrences_.of(atom));
+            satisfyBinaryConstraints(atom);
         } else {
             satisfyConstraints(constraintPosOccurrences_.of(atom));
         }
@@ -487,34 +484,28 @@ inline void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> entrie
     lookahead_.criticalSatisfied += satisfied;
 }
 
-// The same when every entry is a constraint of two literals: each is
-// satisfied now unless its other literal was seen false. `entries` is not
-// empty. Two running counts let the loads of consecutive entries overlap.
-inline void MODEL_GENERATOR::satisfyBinaryConstraints(std::span<const uint32_t> entries) {
+// The same when every constraint with the atom as positive literal has two
+// literals: each is satisfied now unless its other literal was seen false.
+// The padded partner list is walked in whole blocks of a fixed size, each
+// padding literal counting as seen false; two running counts let the loads
+// of consecutive entries overlap. A block count that hardly varies keeps the
+// loop exit predictable, where a count of entries would be mispredicted in
+// nearly every call.
+inline void MODEL_GENERATOR::satisfyBinaryConstraints(GROUND_ATOM atom) {
     const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
-    const uint32_t* const entry = entries.data();
-    const size_t count = entries.size();
+    const uint32_t* partner = binaryPartners_.data() + binaryPartnerStart_[atom];
+    const uint32_t* const end = binaryPartners_.data() + binaryPartnerStart_[atom + 1];
+    const auto padded = static_cast<uint32_t>(end - partner);
     uint32_t seenFalseEven = 0;
     uint32_t seenFalseOdd = 0;
-    if (count <= SHORT_LIST) {
-        // A fixed number of steps, the indices held at the last entry and the
-        // steps past it masked out: the loop exit of a varying count would
-        // be mispredicted in every call.
-        for (size_t i = 0; i < SHORT_LIST; i += 2) {
-            const size_t even = std::min(i, count - 1);
-            const size_t odd = std::min(i + 1, count - 1);
-            seenFalseEven += seenFalse[entry[even] & ~BINARY_CONSTRAINT] & (i < count);
-            seenFalseOdd += seenFalse[entry[odd] & ~BINARY_CONSTRAINT] & (i + 1 < count);
+    do {
+        for (size_t i = 0; i < BINARY_PARTNER_BLOCK; i += 2) {
+            seenFalseEven += seenFalse[partner[i]];
+            seenFalseOdd += seenFalse[partner[i + 1]];
         }
-    } else {
-        for (size_t i = 0; i + 1 < count; i += 2) {
-            seenFalseEven += seenFalse[entry[i] & ~BINARY_CONSTRAINT];
-            seenFalseOdd += seenFalse[entry[i + 1] & ~BINARY_CONSTRAINT];
-        }
-        // The last entry of an odd count, without a branch on the parity.
-        seenFalseEven += seenFalse[entry[count - 1] & ~BINARY_CONSTRAINT] & (count & 1);
-    }
-    const uint32_t satisfied = static_cast<uint32_t>(count) - seenFalseEven - seenFalseOdd;
+        partner += BINARY_PARTNER_BLOCK;
+    } while (partner != end);
+    const uint32_t satisfied = padded - seenFalseEven - seenFalseOdd;
     lookahead_.rulesSatisfied += satisfied;
     lookahead_.criticalSatisfied += satisfied;
 }
