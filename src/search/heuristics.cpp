@@ -8,7 +8,10 @@
 #include "driver/report.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <iostream>
+#include <type_traits>
 
 namespace qor {
 
@@ -293,11 +296,14 @@ bool withoutLevels(const LOOKAHEAD_VALUES& v) {
     return v.cost.empty() && v.satisfiedWeight.empty();
 }
 
+// The counters are compared as one block of bytes: a few wide compares
+// instead of a branch per counter.
+static_assert(std::is_standard_layout_v<LOOKAHEAD_VALUES>);
+static_assert(offsetof(LOOKAHEAD_VALUES, cyclicAtomsTrue) ==
+              offsetof(LOOKAHEAD_VALUES, mbtSupported) + (FIELDS - 1) * sizeof(uint32_t));
 bool sameRecords(const LOOKAHEAD_VALUES& a, const LOOKAHEAD_VALUES& b) {
-    for (unsigned f = 0; f < FIELDS; ++f) {
-        if (a.*COUNTERS[f] != b.*COUNTERS[f]) return false;
-    }
-    return a.cost == b.cost && a.satisfiedWeight == b.satisfiedWeight;
+    return std::memcmp(&a.mbtSupported, &b.mbtSupported, FIELDS * sizeof(uint32_t)) == 0 &&
+           a.cost == b.cost && a.satisfiedWeight == b.satisfiedWeight;
 }
 
 int sign(int64_t x) {
