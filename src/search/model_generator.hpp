@@ -509,8 +509,9 @@ class MODEL_GENERATOR {
         IN_CONSTRAINT_NEG = 16,
         IN_WEAK_POS = 32,
         IN_WEAK_NEG = 64,
-        // Every constraint with the atom as positive literal has two
-        // literals: counting the ones it satisfies reads no counters.
+        // The atom is a positive literal of constraints, every one of two
+        // literals: counting the ones it satisfies reads no counters, only
+        // its partner list below.
         ONLY_BINARY_CONSTRAINT_POS = 128,
     };
     std::vector<uint8_t> occursIn_;
