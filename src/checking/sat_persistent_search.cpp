@@ -326,44 +326,53 @@ void SAT_ENGINE::watchClause(uint32_t clause) {
 }
 
 uint32_t SAT_ENGINE::propagateWatches() {
+    // Local pointers: no array is reallocated while propagating (the watch
+    // list pushed to is never the one being read: its literal is not
+    // false), and the values are bytes, whose stores the compiler would
+    // otherwise take to change any vector and reload them all.
+    int8_t* const value = pValue_.data();
+    uint32_t* const arena = pArena_.data();
     while (pHead_ < pTrail_.size()) {
         const uint32_t falseLiteral = pTrail_[pHead_++] ^ 1;
         std::vector<WATCH>& watches = watches_[falseLiteral];
-        size_t kept = 0;
-        for (size_t i = 0; i < watches.size(); ++i) {
-            const WATCH watch = watches[i];
-            if (pTrue(watch.blocker)) {
-                watches[kept++] = watch;
+        WATCH* const begin = watches.data();
+        WATCH* const end = begin + watches.size();
+        WATCH* kept = begin;
+        // The watches after a conflict stay as they are.
+        auto conflictAt = [&](const WATCH* next, uint32_t clause) {
+            kept = std::copy(next, static_cast<const WATCH*>(end), kept);
+            watches.resize(static_cast<size_t>(kept - begin));
+            return clause;
+        };
+        for (const WATCH* next = begin; next != end;) {
+            const WATCH watch = *next++;
+            if (value[watch.blocker] == 1) {
+                *kept++ = watch;
                 continue;
             }
             if (watch.clause & BINARY_WATCH) {
-                watches[kept++] = watch;
+                *kept++ = watch;
                 const uint32_t clause = watch.clause & ~BINARY_WATCH;
-                if (pFalse(watch.blocker)) {
-                    for (++i; i < watches.size(); ++i)
-                        watches[kept++] = watches[i];
-                    watches.resize(kept);
-                    return clause;
-                }
+                if (value[watch.blocker] == 0) return conflictAt(next, clause);
                 assignPersistent(watch.blocker, clause);
                 continue;
             }
-            const std::span<uint32_t> literals = pLiteralsOf(watch.clause);
+            uint32_t* const literals = arena + watch.clause + CLAUSE_HEADER;
             if (literals[0] == falseLiteral) std::swap(literals[0], literals[1]);
             const uint32_t other = literals[0];
-            if (other != watch.blocker && pTrue(other)) {
-                watches[kept++] = {watch.clause, other};
+            if (other != watch.blocker && value[other] == 1) {
+                *kept++ = {watch.clause, other};
                 continue;
             }
             // The search wraps around from where it started.
-            const auto size = static_cast<uint32_t>(literals.size());
-            uint32_t& searchFrom = pArena_[watch.clause + SEARCH_FROM_WORD];
+            const uint32_t size = arena[watch.clause] >> 1;
+            uint32_t& searchFrom = arena[watch.clause + SEARCH_FROM_WORD];
             uint32_t k = searchFrom;
-            while (k < size && pFalse(literals[k]))
+            while (k < size && value[literals[k]] == 0)
                 ++k;
             if (k == size) {
                 k = 2;
-                while (k < searchFrom && pFalse(literals[k]))
+                while (k < searchFrom && value[literals[k]] == 0)
                     ++k;
                 if (k == searchFrom) k = size;
             }
@@ -373,16 +382,11 @@ uint32_t SAT_ENGINE::propagateWatches() {
                 watches_[literals[1]].push_back({watch.clause, other});
                 continue;
             }
-            watches[kept++] = {watch.clause, other};
-            if (pFalse(other)) {
-                for (++i; i < watches.size(); ++i)
-                    watches[kept++] = watches[i];
-                watches.resize(kept);
-                return watch.clause;
-            }
+            *kept++ = {watch.clause, other};
+            if (value[other] == 0) return conflictAt(next, watch.clause);
             assignPersistent(other, watch.clause);
         }
-        watches.resize(kept);
+        watches.resize(static_cast<size_t>(kept - begin));
     }
     return NO_CLAUSE;
 }
