@@ -9,6 +9,7 @@
 
 #include "grounding/ground_program.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -233,8 +234,16 @@ class SAT_ENGINE {
     }
     bool pTrue(uint32_t literal) const { return pValue_[literal] == 1; }
     bool pFalse(uint32_t literal) const { return pValue_[literal] == 0; }
+    uint32_t clauseSize(uint32_t clause) const { return pArena_[clause] >> 1; }
+    bool isLearned(uint32_t clause) const { return (pArena_[clause] & 1) != 0; }
     std::span<uint32_t> pLiteralsOf(uint32_t clause) {
-        return {pLiterals_.data() + pClauses_[clause].start, pClauses_[clause].size};
+        return {pArena_.data() + clause + CLAUSE_HEADER, clauseSize(clause)};
+    }
+    float clauseActivity(uint32_t clause) const {
+        return std::bit_cast<float>(pArena_[clause + ACTIVITY_WORD]);
+    }
+    void setClauseActivity(uint32_t clause, float activity) {
+        pArena_[clause + ACTIVITY_WORD] = std::bit_cast<uint32_t>(activity);
     }
     // Learns the first-UIP clause of `conflict`, backjumps and asserts it.
     void learnFrom(uint32_t conflict);
@@ -325,17 +334,17 @@ class SAT_ENGINE {
     double variableIncrement_ = 1;
     double clauseIncrement_ = 1;
 
-    struct CLAUSE {
-        uint32_t start; // into pLiterals_
-        uint32_t size;
-        float activity; // learned clauses: share in recent conflicts
-        uint32_t learned;
-        // Where the search for a literal to watch instead of a false one
-        // starts, from 2 on: where it last found one, so that a long clause
-        // whose literals turn false one after the other is not read from its
-        // beginning every time.
-        uint32_t searchFrom;
-    };
+    // The clauses, stored and learned, in one arena; a clause is named by
+    // the offset of its header, which its literals follow (the watched two
+    // first), so that visiting a clause reads one place. Header words:
+    // size << 1 | learned; where the search for a literal to watch instead
+    // of a false one starts, from 2 on (where it last found one, so that a
+    // long clause whose literals turn false one after the other is not read
+    // from its beginning every time); activity (a float, learned clauses:
+    // share in recent conflicts).
+    static constexpr uint32_t SEARCH_FROM_WORD = 1;
+    static constexpr uint32_t ACTIVITY_WORD = 2;
+    static constexpr uint32_t CLAUSE_HEADER = 3;
     struct WATCH {
         uint32_t clause;  // with BINARY_WATCH set for a clause of two literals
         uint32_t blocker; // another literal of the clause: true means satisfied
@@ -343,8 +352,8 @@ class SAT_ENGINE {
     // Watch bit: the clause has two literals, so its blocker is its other
     // literal and propagation need not read the clause itself.
     static constexpr uint32_t BINARY_WATCH = uint32_t{1} << 31;
-    std::vector<CLAUSE> pClauses_;            // stored clauses and learned ones
-    std::vector<uint32_t> pLiterals_;         // their literals, the watched two first
+    std::vector<uint32_t> pArena_;
+    uint32_t clauseCount_ = 0;
     std::vector<std::vector<WATCH>> watches_; // per literal: the clauses watching it
     uint32_t learnedCount_ = 0;
     size_t learnedLiteralCount_ = 0;
@@ -363,9 +372,15 @@ class SAT_ENGINE {
     std::vector<uint32_t> storedAtoms_;
     std::vector<uint32_t> storedSlots_;
 
-    uint64_t databaseEpoch_ = 0;        // counts the times the database was forgotten
-    std::vector<uint32_t> clauseIds_;   // per clause of the last test, see storedClauseIds
-    std::vector<uint32_t> pStoredOf_;   // per activation variable: its entry in stored_
+    uint64_t databaseEpoch_ = 0;      // counts the times the database was forgotten
+    std::vector<uint32_t> clauseIds_; // per clause of the last test, see storedClauseIds
+    std::vector<uint32_t> pStoredOf_; // per activation variable: its entry in stored_
+    // Per activation variable: the offset in storedVariables_ of the atom
+    // variables of its clause (their count, then the variables in the order
+    // of the clause's atoms), so that gathering the variables of a test
+    // reads them in one place.
+    std::vector<uint32_t> pStoredVariables_;
+    std::vector<uint32_t> storedVariables_;
     CLAUSE_SET storedCopy_;             // stored clauses a test named, for the other searches
     std::vector<uint32_t> assumptions_; // activation variables of the test, as gathered
     // The same in the order of their levels; between tests, those of the

@@ -33,8 +33,13 @@ constexpr uint32_t LEARNED_LIMIT = 500;
 constexpr size_t LEARNED_LITERAL_LIMIT = size_t{1} << 18;
 constexpr size_t STORED_LITERAL_LIMIT = size_t{1} << 22;
 
-constexpr double VARIABLE_DECAY = 1 / 0.95;
-constexpr double CLAUSE_DECAY = 1 / 0.999;
+// Variable activity decays slowly: a test makes few decisions, and the
+// atoms that took part in the conflicts of many earlier tests are the ones
+// to decide first. Clause activity decays fast: a learned clause serves
+// while the clauses it was learned from come back, which only its recent
+// conflicts tell. Both cut the conflicts of check-heavy runs by a tenth.
+constexpr double VARIABLE_DECAY = 1 / 0.999;
+constexpr double CLAUSE_DECAY = 1 / 0.95;
 
 // A plain loop: the clauses are short, and nearly every comparison is of
 // equal clauses, for which a library call costs more than the comparison.
@@ -176,10 +181,9 @@ void SAT_ENGINE::assume(uint32_t activation) {
 
 void SAT_ENGINE::gatherTestVariables() {
     for (uint32_t activation : assumptions_) {
-        const uint32_t* atoms = storedAtoms_.data() + stored_[pStoredOf_[activation]].atoms;
-        const uint32_t atomCount = atoms[0] + atoms[1];
-        for (uint32_t i = 2; i < 2 + atomCount; ++i) {
-            const uint32_t v = pVariableOfAtom_[atoms[i]];
+        const uint32_t* variables = storedVariables_.data() + pStoredVariables_[activation];
+        for (uint32_t i = 1; i <= variables[0]; ++i) {
+            const uint32_t v = variables[i];
             if (pTestStamp_[v] == testStamp_) continue;
             pTestStamp_[v] = testStamp_;
             testVariables_.push_back(v);
@@ -258,6 +262,12 @@ uint32_t SAT_ENGINE::storeClause(const CLAUSE_SET& clauses, uint32_t clause, uin
         pStoredOf_[activation] = static_cast<uint32_t>(stored_.size());
         learnedLiterals_[0] = 2 * activation + 1;
         addClause(learnedLiterals_, false);
+        pStoredVariables_[activation] = static_cast<uint32_t>(storedVariables_.size());
+        storedVariables_.push_back(static_cast<uint32_t>(positive.size() + negative.size()));
+        for (GROUND_ATOM atom : positive)
+            storedVariables_.push_back(pVariableOfAtom_[atom]);
+        for (GROUND_ATOM atom : negative)
+            storedVariables_.push_back(pVariableOfAtom_[atom]);
     }
 
     const size_t mask = storedSlots_.size() - 1;
@@ -288,15 +298,18 @@ uint32_t SAT_ENGINE::newVariable(GROUND_ATOM atom) {
     pTestStamp_.push_back(0);
     pSeen_.push_back(0);
     pStoredOf_.push_back(NO_CLAUSE);
+    pStoredVariables_.push_back(NO_CLAUSE);
     if (watches_.size() < pValue_.size()) watches_.resize(pValue_.size());
     return v;
 }
 
 uint32_t SAT_ENGINE::addClause(std::span<const uint32_t> literals, bool learned) {
-    const auto clause = static_cast<uint32_t>(pClauses_.size());
-    pClauses_.push_back({static_cast<uint32_t>(pLiterals_.size()),
-                         static_cast<uint32_t>(literals.size()), 0, learned, 2});
-    pLiterals_.insert(pLiterals_.end(), literals.begin(), literals.end());
+    const auto clause = static_cast<uint32_t>(pArena_.size());
+    pArena_.push_back(static_cast<uint32_t>(literals.size()) << 1 | uint32_t{learned});
+    pArena_.push_back(2);
+    pArena_.push_back(std::bit_cast<uint32_t>(0.0F));
+    pArena_.insert(pArena_.end(), literals.begin(), literals.end());
+    ++clauseCount_;
     if (learned) {
         ++learnedCount_;
         learnedLiteralCount_ += literals.size();
@@ -313,44 +326,53 @@ void SAT_ENGINE::watchClause(uint32_t clause) {
 }
 
 uint32_t SAT_ENGINE::propagateWatches() {
+    // Local pointers: no array is reallocated while propagating (the watch
+    // list pushed to is never the one being read: its literal is not
+    // false), and the values are bytes, whose stores the compiler would
+    // otherwise take to change any vector and reload them all.
+    int8_t* const value = pValue_.data();
+    uint32_t* const arena = pArena_.data();
     while (pHead_ < pTrail_.size()) {
         const uint32_t falseLiteral = pTrail_[pHead_++] ^ 1;
         std::vector<WATCH>& watches = watches_[falseLiteral];
-        size_t kept = 0;
-        for (size_t i = 0; i < watches.size(); ++i) {
-            const WATCH watch = watches[i];
-            if (pTrue(watch.blocker)) {
-                watches[kept++] = watch;
+        WATCH* const begin = watches.data();
+        WATCH* const end = begin + watches.size();
+        WATCH* kept = begin;
+        // The watches after a conflict stay as they are.
+        auto conflictAt = [&](const WATCH* next, uint32_t clause) {
+            kept = std::copy(next, static_cast<const WATCH*>(end), kept);
+            watches.resize(static_cast<size_t>(kept - begin));
+            return clause;
+        };
+        for (const WATCH* next = begin; next != end;) {
+            const WATCH watch = *next++;
+            if (value[watch.blocker] == 1) {
+                *kept++ = watch;
                 continue;
             }
             if (watch.clause & BINARY_WATCH) {
-                watches[kept++] = watch;
+                *kept++ = watch;
                 const uint32_t clause = watch.clause & ~BINARY_WATCH;
-                if (pFalse(watch.blocker)) {
-                    for (++i; i < watches.size(); ++i)
-                        watches[kept++] = watches[i];
-                    watches.resize(kept);
-                    return clause;
-                }
+                if (value[watch.blocker] == 0) return conflictAt(next, clause);
                 assignPersistent(watch.blocker, clause);
                 continue;
             }
-            const std::span<uint32_t> literals = pLiteralsOf(watch.clause);
+            uint32_t* const literals = arena + watch.clause + CLAUSE_HEADER;
             if (literals[0] == falseLiteral) std::swap(literals[0], literals[1]);
             const uint32_t other = literals[0];
-            if (other != watch.blocker && pTrue(other)) {
-                watches[kept++] = {watch.clause, other};
+            if (other != watch.blocker && value[other] == 1) {
+                *kept++ = {watch.clause, other};
                 continue;
             }
             // The search wraps around from where it started.
-            const auto size = static_cast<uint32_t>(literals.size());
-            uint32_t& searchFrom = pClauses_[watch.clause].searchFrom;
+            const uint32_t size = arena[watch.clause] >> 1;
+            uint32_t& searchFrom = arena[watch.clause + SEARCH_FROM_WORD];
             uint32_t k = searchFrom;
-            while (k < size && pFalse(literals[k]))
+            while (k < size && value[literals[k]] == 0)
                 ++k;
             if (k == size) {
                 k = 2;
-                while (k < searchFrom && pFalse(literals[k]))
+                while (k < searchFrom && value[literals[k]] == 0)
                     ++k;
                 if (k == searchFrom) k = size;
             }
@@ -360,16 +382,11 @@ uint32_t SAT_ENGINE::propagateWatches() {
                 watches_[literals[1]].push_back({watch.clause, other});
                 continue;
             }
-            watches[kept++] = {watch.clause, other};
-            if (pFalse(other)) {
-                for (++i; i < watches.size(); ++i)
-                    watches[kept++] = watches[i];
-                watches.resize(kept);
-                return watch.clause;
-            }
+            *kept++ = {watch.clause, other};
+            if (value[other] == 0) return conflictAt(next, watch.clause);
             assignPersistent(other, watch.clause);
         }
-        watches.resize(kept);
+        watches.resize(static_cast<size_t>(kept - begin));
     }
     return NO_CLAUSE;
 }
@@ -384,7 +401,7 @@ void SAT_ENGINE::learnFrom(uint32_t conflict) {
     uint32_t clause = conflict;
     size_t next = pTrail_.size();
     for (;;) {
-        if (pClauses_[clause].learned) bumpClause(clause);
+        if (isLearned(clause)) bumpClause(clause);
         for (uint32_t literal : pLiteralsOf(clause)) {
             const uint32_t v = literal >> 1;
             if (pSeen_[v] || pLevel_[v] == 0) continue;
@@ -457,9 +474,11 @@ void SAT_ENGINE::bumpVariable(uint32_t variable) {
 }
 
 void SAT_ENGINE::bumpClause(uint32_t clause) {
-    if ((pClauses_[clause].activity += static_cast<float>(clauseIncrement_)) > 1e20F) {
-        for (CLAUSE& c : pClauses_)
-            c.activity *= 1e-20F;
+    const float activity = clauseActivity(clause) + static_cast<float>(clauseIncrement_);
+    setClauseActivity(clause, activity);
+    if (activity > 1e20F) {
+        for (uint32_t c = 0; c < pArena_.size(); c += CLAUSE_HEADER + clauseSize(c))
+            setClauseActivity(c, clauseActivity(c) * 1e-20F);
         clauseIncrement_ *= 1e-20;
     }
 }
@@ -467,41 +486,44 @@ void SAT_ENGINE::bumpClause(uint32_t clause) {
 void SAT_ENGINE::reduceLearned() {
     // Binary clauses stay: they are cheap and propagate most.
     reduceOrder_.clear();
-    for (uint32_t c = 0; c < pClauses_.size(); ++c) {
-        if (pClauses_[c].learned && pClauses_[c].size > 2) reduceOrder_.push_back(c);
+    for (uint32_t c = 0; c < pArena_.size(); c += CLAUSE_HEADER + clauseSize(c)) {
+        if (isLearned(c) && clauseSize(c) > 2) reduceOrder_.push_back(c);
     }
     const size_t dropped = reduceOrder_.size() / 2;
     std::nth_element(reduceOrder_.begin(), reduceOrder_.begin() + static_cast<ptrdiff_t>(dropped),
                      reduceOrder_.end(), [this](uint32_t a, uint32_t b) {
-                         return pClauses_[a].activity < pClauses_[b].activity;
+                         return clauseActivity(a) < clauseActivity(b);
                      });
+    // A dropped clause keeps its size, so that the arena can still be
+    // walked, and loses its searchFrom word, which marks it.
     for (size_t i = 0; i < dropped; ++i)
-        pClauses_[reduceOrder_[i]].size = 0;
+        pArena_[reduceOrder_[i] + SEARCH_FROM_WORD] = 0;
     // Compacted in place; at level 0 no assignment needs its reason any
     // more, and no literal is false (only activation variables are ever
     // assigned there, and only false), so any two literals may be watched.
     uint32_t kept = 0;
-    size_t literalCount = 0;
+    clauseCount_ = 0;
     learnedCount_ = 0;
     learnedLiteralCount_ = 0;
-    for (uint32_t c = 0; c < pClauses_.size(); ++c) {
-        const CLAUSE clause = pClauses_[c];
-        if (clause.size == 0) continue;
-        std::copy_n(pLiterals_.begin() + clause.start, clause.size,
-                    pLiterals_.begin() + static_cast<ptrdiff_t>(literalCount));
-        pClauses_[kept++] = {static_cast<uint32_t>(literalCount), clause.size, clause.activity,
-                             clause.learned, 2};
-        literalCount += clause.size;
-        if (clause.learned) {
-            ++learnedCount_;
-            learnedLiteralCount_ += clause.size;
+    for (uint32_t c = 0; c < pArena_.size();) {
+        const uint32_t size = clauseSize(c);
+        const uint32_t end = c + CLAUSE_HEADER + size;
+        if (pArena_[c + SEARCH_FROM_WORD] != 0) {
+            std::copy(pArena_.begin() + c, pArena_.begin() + end, pArena_.begin() + kept);
+            pArena_[kept + SEARCH_FROM_WORD] = 2;
+            ++clauseCount_;
+            if (isLearned(kept)) {
+                ++learnedCount_;
+                learnedLiteralCount_ += size;
+            }
+            kept += CLAUSE_HEADER + size;
         }
+        c = end;
     }
-    pClauses_.resize(kept);
-    pLiterals_.resize(literalCount);
+    pArena_.resize(kept);
     for (std::vector<WATCH>& watches : watches_)
         watches.clear();
-    for (uint32_t c = 0; c < kept; ++c)
+    for (uint32_t c = 0; c < kept; c += CLAUSE_HEADER + clauseSize(c))
         watchClause(c);
     for (uint32_t literal : pTrail_)
         pReason_[literal >> 1] = NO_CLAUSE;
@@ -509,7 +531,8 @@ void SAT_ENGINE::reduceLearned() {
 
 bool SAT_ENGINE::databaseFull() const {
     return stored_.size() > storedClauseLimit_ ||
-           pLiterals_.size() - learnedLiteralCount_ > STORED_LITERAL_LIMIT;
+           pArena_.size() - CLAUSE_HEADER * size_t{clauseCount_} - learnedLiteralCount_ >
+               STORED_LITERAL_LIMIT;
 }
 
 void SAT_ENGINE::forgetDatabase() {
@@ -526,13 +549,15 @@ void SAT_ENGINE::forgetDatabase() {
     pTestStamp_.clear();
     pSeen_.clear();
     pStoredOf_.clear();
+    pStoredVariables_.clear();
+    storedVariables_.clear();
     pTrail_.clear();
     pLevelStart_.clear();
     pHead_ = 0;
     variableIncrement_ = 1;
     clauseIncrement_ = 1;
-    pClauses_.clear();
-    pLiterals_.clear();
+    pArena_.clear();
+    clauseCount_ = 0;
     watches_.clear();
     learnedCount_ = 0;
     learnedLiteralCount_ = 0;

@@ -153,11 +153,13 @@ TEST(SatEngine, SmallClauseSets) {
 }
 
 // Pigeon-hole formulas are unsatisfiable and need a real search tree: no
-// unit clause or pure literal at the start, every look-ahead succeeds.
+// unit clause or pure literal at the start, every look-ahead succeeds. The
+// largest ones take one engine through thousands of conflicts, so that its
+// learned clauses are reduced and their activities scaled down in between.
 TEST(SatEngine, PigeonHole) {
     for (const EngineSetup& setup : ENGINE_SETUPS) {
         SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
-        for (int holes = 1; holes <= 5; ++holes) {
+        for (int holes = 1; holes <= 7; ++holes) {
             for (int pigeons : {holes, holes + 1}) {
                 auto var = [&](int p, int h) { return p * holes + h + 1; };
                 std::vector<Clause> clauses;
