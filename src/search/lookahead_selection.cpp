@@ -51,8 +51,9 @@ uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
 // is walked in whole blocks; a padding literal's atom was seen FALSE.
 uint32_t MODEL_GENERATOR::undefinedBinaryPartners(GROUND_ATOM atom) const {
     const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
-    const uint32_t* partner = binaryPartners_.data() + binaryPartnerStart_[atom];
-    const uint32_t* const end = binaryPartners_.data() + binaryPartnerStart_[atom + 1];
+    const std::span<const uint32_t> partners = paddedPartnersOf(atom);
+    const uint32_t* partner = partners.data();
+    const uint32_t* const end = partner + partners.size();
     uint32_t undefined = 0;
     do {
         for (size_t i = 0; i < BINARY_PARTNER_BLOCK; ++i) {

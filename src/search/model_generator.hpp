@@ -523,6 +523,12 @@ class MODEL_GENERATOR {
     static constexpr size_t BINARY_PARTNER_BLOCK = 8;
     std::vector<uint32_t> binaryPartnerStart_; // atom -> first; [atomCount_] = end
     std::vector<uint32_t> binaryPartners_;
+    // The padded partner list of an atom flagged ONLY_BINARY_CONSTRAINT_POS:
+    // at least one whole block.
+    std::span<const uint32_t> paddedPartnersOf(GROUND_ATOM atom) const {
+        return {binaryPartners_.data() + binaryPartnerStart_[atom],
+                binaryPartners_.data() + binaryPartnerStart_[atom + 1]};
+    }
     std::vector<int32_t> supportCount_;
     // Per atom: the XOR of the numbers of the rules counted in
     // supportCount_, so that with one support left that rule is at hand.

@@ -493,9 +493,9 @@ inline void MODEL_GENERATOR::satisfyConstraints(std::span<const uint32_t> entrie
 // nearly every call.
 inline void MODEL_GENERATOR::satisfyBinaryConstraints(GROUND_ATOM atom) {
     const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
-    const uint32_t* partner = binaryPartners_.data() + binaryPartnerStart_[atom];
-    const uint32_t* const end = binaryPartners_.data() + binaryPartnerStart_[atom + 1];
-    const auto padded = static_cast<uint32_t>(end - partner);
+    const std::span<const uint32_t> partners = paddedPartnersOf(atom);
+    const uint32_t* partner = partners.data();
+    const uint32_t* const end = partner + partners.size();
     uint32_t seenFalseEven = 0;
     uint32_t seenFalseOdd = 0;
     do {
@@ -505,7 +505,7 @@ inline void MODEL_GENERATOR::satisfyBinaryConstraints(GROUND_ATOM atom) {
         }
         partner += BINARY_PARTNER_BLOCK;
     } while (partner != end);
-    const uint32_t satisfied = padded - seenFalseEven - seenFalseOdd;
+    const auto satisfied = static_cast<uint32_t>(partners.size()) - seenFalseEven - seenFalseOdd;
     lookahead_.rulesSatisfied += satisfied;
     lookahead_.criticalSatisfied += satisfied;
 }
