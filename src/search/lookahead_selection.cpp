@@ -46,20 +46,17 @@ uint32_t MODEL_GENERATOR::positiveScore(GROUND_ATOM atom) const {
 }
 
 // The other literals of the atom's binary constraints whose atom is
-// UNDEFINED, found as an atom whose two literals were both not seen false
-// (between propagations every value has been seen). The padded partner list
-// is walked in whole blocks; a padding literal's atom was seen FALSE.
+// UNDEFINED, read from the seen values (between propagations every value
+// has been seen). The padded partner list is walked in whole blocks; a
+// padding literal's atom was seen FALSE.
 uint32_t MODEL_GENERATOR::undefinedBinaryPartners(GROUND_ATOM atom) const {
-    const uint8_t* const seenFalse = assignment_->seenFalseLiterals();
     const std::span<const uint32_t> partners = paddedPartnersOf(atom);
     const uint32_t* partner = partners.data();
     const uint32_t* const end = partner + partners.size();
     uint32_t undefined = 0;
     do {
-        for (size_t i = 0; i < BINARY_PARTNER_BLOCK; ++i) {
-            const uint32_t positive = partner[i] & ~uint32_t{1};
-            undefined += (seenFalse[positive] | seenFalse[positive + 1]) == 0;
-        }
+        for (size_t i = 0; i < BINARY_PARTNER_BLOCK; ++i)
+            undefined += assignment_->seenUndefined(partner[i] >> 1);
         partner += BINARY_PARTNER_BLOCK;
     } while (partner != end);
     return undefined;

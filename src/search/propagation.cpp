@@ -4,7 +4,6 @@
 // allow. Events are handled in first-in first-out order.
 #include "search/model_generator.hpp"
 
-#include <algorithm>
 #include <cassert>
 
 namespace qor {
