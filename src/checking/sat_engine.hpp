@@ -204,9 +204,9 @@ class SAT_ENGINE {
                                     std::span<const uint32_t> storedClauses);
     // Assumes the stored clause of activation variable `activation`.
     void assume(uint32_t activation);
-    // Lists the atom variables of the assumed clauses in testVariables_
-    // and puts the free ones on the heap.
-    void gatherTestVariables();
+    // Counts the atom variables of the stored clause of `activation` in or
+    // out (change +1 or -1) of the clauses of the current assumption order.
+    void countTestVariables(uint32_t activation, int change);
     // The stored clauses named by `storedClauses`, into storedCopy_.
     void copyStoredClauses(std::span<const uint32_t> storedClauses);
     // Finds or stores the clauses of the test, assumes them and records
@@ -256,7 +256,7 @@ class SAT_ENGINE {
     // whole, and the ids of its clauses with it.
     bool databaseFull() const;
     void forgetDatabase();
-    // Decision heap over the atom variables of the current test, by activity.
+    // Decision heap over the free atom variables, by activity.
     void heapInsert(uint32_t variable);
     uint32_t heapPop();
     void heapUp(uint32_t position);
@@ -323,10 +323,16 @@ class SAT_ENGINE {
     std::vector<uint32_t> pReason_;       // per assigned variable: its clause, or NO_CLAUSE
     std::vector<double> pActivity_;       // per variable: its share in recent conflicts
     std::vector<uint32_t> pHeapPosition_; // per variable: place in pHeap_, or NO_VARIABLE
-    std::vector<uint32_t> pTestStamp_;    // per variable: the last test it belongs to
+    std::vector<uint32_t> pTestStamp_;    // per variable: the last test that assumed it
+    // Per atom variable: its occurrences in the stored clauses of
+    // assumptionOrder_; the variables of the test are those above 0.
+    std::vector<uint32_t> pTestCount_;
     std::vector<uint8_t> pSeen_;          // per variable, during one analysis
-    std::vector<uint32_t> pHeap_;         // atom variables of the test to decide
-    bool heapReady_ = false;              // testVariables_ and pHeap_ are filled
+    // Decision heap: every free atom variable, of this test or not, except
+    // those a test set aside because they are not its own; they return to
+    // the heap when the test ends, and a variable returns when it is freed.
+    std::vector<uint32_t> pHeap_;
+    std::vector<uint32_t> setAside_;
     std::vector<uint32_t> pTrail_;        // literals made true, in order
     std::vector<uint32_t> pLevelStart_;   // per decision level above 0: its trail height
     size_t pHead_ = 0;                    // next trail literal to propagate
@@ -386,7 +392,6 @@ class SAT_ENGINE {
     // The same in the order of their levels; between tests, those of the
     // last test, whose levels are still open (as far as the trail goes).
     std::vector<uint32_t> assumptionOrder_;
-    std::vector<uint32_t> testVariables_;   // atom variables of the test
     std::vector<uint32_t> learnedLiterals_; // the clause being learned
     std::vector<uint32_t> seenVariables_;   // the variables marked in pSeen_
     std::vector<uint32_t> reduceOrder_;     // while reducing: learned clauses by activity

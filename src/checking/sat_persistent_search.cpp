@@ -68,7 +68,6 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
         testStamp_ = 2;
     }
     assumptions_.clear();
-    testVariables_.clear();
     for (uint32_t activation : storedClauses)
         assume(activation);
     if (!gatherAssumptions(ruleClauses, 0) ||
@@ -91,13 +90,18 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     size_t ordered = common;
     for (size_t i = common; i < assumptionOrder_.size(); ++i) {
         const uint32_t activation = assumptionOrder_[i];
-        if (pTestStamp_[activation] != testStamp_) continue;
+        if (pTestStamp_[activation] != testStamp_) {
+            countTestVariables(activation, -1);
+            continue;
+        }
         pTestStamp_[activation] = kept;
         assumptionOrder_[ordered++] = activation;
     }
     assumptionOrder_.resize(ordered);
     for (uint32_t activation : assumptions_) {
-        if (pTestStamp_[activation] == testStamp_) assumptionOrder_.push_back(activation);
+        if (pTestStamp_[activation] != testStamp_) continue;
+        assumptionOrder_.push_back(activation);
+        countTestVariables(activation, 1);
     }
     backjumpTo(static_cast<uint32_t>(common));
 
@@ -132,21 +136,23 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
             if (!pTrue(2 * activation)) assignPersistent(2 * activation, NO_CLAUSE);
             continue;
         }
-        // Most tests are refuted among the assumptions; the atoms to decide
-        // are only gathered once all assumptions hold.
-        if (!heapReady_) gatherTestVariables();
         uint32_t next = NO_VARIABLE;
         while (!pHeap_.empty()) {
             const uint32_t v = heapPop();
-            if (pValue_[2 * v] < 0) {
-                next = v;
-                break;
+            if (pValue_[2 * v] >= 0) continue;
+            if (pTestCount_[v] == 0) {
+                setAside_.push_back(v);
+                continue;
             }
+            next = v;
+            break;
         }
         if (next == NO_VARIABLE) {
             modelAtoms_.clear();
-            for (uint32_t v : testVariables_) {
-                if (pTrue(2 * v)) modelAtoms_.push_back(pAtomOf_[v]);
+            for (uint32_t literal : pTrail_) {
+                const uint32_t v = literal >> 1;
+                if ((literal & 1) == 0 && pAtomOf_[v] != ACTIVATION && pTestCount_[v] != 0)
+                    modelAtoms_.push_back(pAtomOf_[v]);
             }
             result = SEARCH_MODEL;
             break;
@@ -156,10 +162,9 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     }
     // The assumption levels stay for the next test.
     backjumpTo(static_cast<uint32_t>(std::min(assumptionCount, pLevelStart_.size())));
-    for (uint32_t v : pHeap_)
-        pHeapPosition_[v] = NO_VARIABLE;
-    pHeap_.clear();
-    heapReady_ = false;
+    for (uint32_t v : setAside_)
+        heapInsert(v);
+    setAside_.clear();
     return result;
 }
 
@@ -179,18 +184,10 @@ void SAT_ENGINE::assume(uint32_t activation) {
     assumptions_.push_back(activation);
 }
 
-void SAT_ENGINE::gatherTestVariables() {
-    for (uint32_t activation : assumptions_) {
-        const uint32_t* variables = storedVariables_.data() + pStoredVariables_[activation];
-        for (uint32_t i = 1; i <= variables[0]; ++i) {
-            const uint32_t v = variables[i];
-            if (pTestStamp_[v] == testStamp_) continue;
-            pTestStamp_[v] = testStamp_;
-            testVariables_.push_back(v);
-            if (pValue_[2 * v] < 0) heapInsert(v);
-        }
-    }
-    heapReady_ = true;
+void SAT_ENGINE::countTestVariables(uint32_t activation, int change) {
+    const uint32_t* variables = storedVariables_.data() + pStoredVariables_[activation];
+    for (uint32_t i = 1; i <= variables[0]; ++i)
+        pTestCount_[variables[i]] += static_cast<uint32_t>(change);
 }
 
 void SAT_ENGINE::copyStoredClauses(std::span<const uint32_t> storedClauses) {
@@ -296,10 +293,12 @@ uint32_t SAT_ENGINE::newVariable(GROUND_ATOM atom) {
     pActivity_.push_back(0);
     pHeapPosition_.push_back(NO_VARIABLE);
     pTestStamp_.push_back(0);
+    pTestCount_.push_back(0);
     pSeen_.push_back(0);
     pStoredOf_.push_back(NO_CLAUSE);
     pStoredVariables_.push_back(NO_CLAUSE);
     if (watches_.size() < pValue_.size()) watches_.resize(pValue_.size());
+    if (atom != ACTIVATION) heapInsert(v);
     return v;
 }
 
@@ -455,9 +454,7 @@ void SAT_ENGINE::backjumpTo(uint32_t level) {
         pPhase_[v] = static_cast<int8_t>(1 - (literal & 1));
         pValue_[literal] = -1;
         pValue_[literal ^ 1] = -1;
-        if (heapReady_ && pHeapPosition_[v] == NO_VARIABLE && pTestStamp_[v] == testStamp_ &&
-            pAtomOf_[v] != ACTIVATION)
-            heapInsert(v);
+        if (pHeapPosition_[v] == NO_VARIABLE && pAtomOf_[v] != ACTIVATION) heapInsert(v);
     }
     pTrail_.resize(height);
     pHead_ = height;
@@ -547,6 +544,7 @@ void SAT_ENGINE::forgetDatabase() {
     pActivity_.clear();
     pHeapPosition_.clear();
     pTestStamp_.clear();
+    pTestCount_.clear();
     pSeen_.clear();
     pStoredOf_.clear();
     pStoredVariables_.clear();
@@ -565,6 +563,7 @@ void SAT_ENGINE::forgetDatabase() {
     storedAtoms_.clear();
     storedSlots_.clear();
     assumptionOrder_.clear();
+    pHeap_.clear();
 }
 
 void SAT_ENGINE::heapInsert(uint32_t variable) {
