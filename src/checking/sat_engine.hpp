@@ -388,10 +388,15 @@ class SAT_ENGINE {
     std::vector<uint32_t> pStoredVariables_;
     std::vector<uint32_t> storedVariables_;
     CLAUSE_SET storedCopy_;             // stored clauses a test named, for the other searches
-    std::vector<uint32_t> assumptions_; // activation variables of the test, as gathered
+    // The activation variables of the test that were not in the previous
+    // order, as gathered; the places of the order that the test assumes
+    // again, one bit each.
+    std::vector<uint32_t> newAssumptions_;
+    std::vector<uint64_t> orderHits_;
     // The same in the order of their levels; between tests, those of the
     // last test, whose levels are still open (as far as the trail goes).
     std::vector<uint32_t> assumptionOrder_;
+    std::vector<uint32_t> pOrderPosition_; // per activation variable: its place there, or NO_VARIABLE
     std::vector<uint32_t> learnedLiterals_; // the clause being learned
     std::vector<uint32_t> seenVariables_;   // the variables marked in pSeen_
     std::vector<uint32_t> reduceOrder_;     // while reducing: learned clauses by activity

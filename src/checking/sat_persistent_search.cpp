@@ -60,14 +60,12 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
         backjumpTo(0);
         reduceLearned();
     }
-    // Two stamps per test: an activation of the test that was already in
-    // the order of the previous one is moved on to the second.
-    testStamp_ += 2;
-    if (testStamp_ == 0) {
+    if (++testStamp_ == 0) {
         std::fill(pTestStamp_.begin(), pTestStamp_.end(), 0);
-        testStamp_ = 2;
+        testStamp_ = 1;
     }
-    assumptions_.clear();
+    newAssumptions_.clear();
+    orderHits_.assign((assumptionOrder_.size() + 63) / 64, 0);
     for (uint32_t activation : storedClauses)
         assume(activation);
     if (!gatherAssumptions(ruleClauses, 0) ||
@@ -78,28 +76,33 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     // The assumptions the previous test shares with this one come first, in
     // their order there, then the others: the levels of the shared prefix
     // stay open, and a clause that comes and goes drifts to the end, behind
-    // those that stay. The order is filtered in place; the activations left
-    // carry the second stamp, so the new ones are those still on the first.
-    const uint32_t kept = testStamp_ + 1;
+    // those that stay. The shared prefix ends at the first place of the
+    // order no assumption of this test hit; from there the order is
+    // filtered in place.
     const size_t openLevels = std::min(assumptionOrder_.size(), pLevelStart_.size());
     size_t common = 0;
-    while (common < openLevels && pTestStamp_[assumptionOrder_[common]] == testStamp_) {
-        pTestStamp_[assumptionOrder_[common]] = kept;
-        ++common;
+    for (uint64_t word : orderHits_) {
+        if (word != ~uint64_t{0}) {
+            common += static_cast<size_t>(std::countr_one(word));
+            break;
+        }
+        common += 64;
     }
+    common = std::min(common, openLevels);
     size_t ordered = common;
     for (size_t i = common; i < assumptionOrder_.size(); ++i) {
         const uint32_t activation = assumptionOrder_[i];
-        if (pTestStamp_[activation] != testStamp_) {
+        if ((orderHits_[i / 64] >> (i % 64) & 1) == 0) {
+            pOrderPosition_[activation] = NO_VARIABLE;
             countTestVariables(activation, -1);
             continue;
         }
-        pTestStamp_[activation] = kept;
+        pOrderPosition_[activation] = static_cast<uint32_t>(ordered);
         assumptionOrder_[ordered++] = activation;
     }
     assumptionOrder_.resize(ordered);
-    for (uint32_t activation : assumptions_) {
-        if (pTestStamp_[activation] != testStamp_) continue;
+    for (uint32_t activation : newAssumptions_) {
+        pOrderPosition_[activation] = static_cast<uint32_t>(assumptionOrder_.size());
         assumptionOrder_.push_back(activation);
         countTestVariables(activation, 1);
     }
@@ -181,7 +184,12 @@ bool SAT_ENGINE::gatherAssumptions(const CLAUSE_SET& clauses, uint32_t firstId) 
 void SAT_ENGINE::assume(uint32_t activation) {
     if (pTestStamp_[activation] == testStamp_) return;
     pTestStamp_[activation] = testStamp_;
-    assumptions_.push_back(activation);
+    const uint32_t position = pOrderPosition_[activation];
+    if (position == NO_VARIABLE) {
+        newAssumptions_.push_back(activation);
+    } else {
+        orderHits_[position / 64] |= uint64_t{1} << (position % 64);
+    }
 }
 
 void SAT_ENGINE::countTestVariables(uint32_t activation, int change) {
@@ -294,6 +302,7 @@ uint32_t SAT_ENGINE::newVariable(GROUND_ATOM atom) {
     pHeapPosition_.push_back(NO_VARIABLE);
     pTestStamp_.push_back(0);
     pTestCount_.push_back(0);
+    pOrderPosition_.push_back(NO_VARIABLE);
     pSeen_.push_back(0);
     pStoredOf_.push_back(NO_CLAUSE);
     pStoredVariables_.push_back(NO_CLAUSE);
@@ -545,6 +554,7 @@ void SAT_ENGINE::forgetDatabase() {
     pHeapPosition_.clear();
     pTestStamp_.clear();
     pTestCount_.clear();
+    pOrderPosition_.clear();
     pSeen_.clear();
     pStoredOf_.clear();
     pStoredVariables_.clear();
