@@ -53,15 +53,12 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     // clause, so that building the clauses afterwards reads only the rest.
     // The bits cover every atom of the rules (check).
     const uint32_t* bits = satEngine_.keptModelBits().data();
-    auto covers = [this](GROUND_ATOM atom) {
-        return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
-    };
+    if (keptClauses && !allForgotten_) return unfoundedSetExistsKept(rules);
     uint32_t models = 0;
     forEachInX([&](GROUND_ATOM atom) {
         if (covers(atom)) models |= bits[atom];
     });
     if (keptClauses) {
-        if (!allForgotten_) return unfoundedSetExistsKept(rules, models);
         allForgotten_ = false;
         forgotten_.clear();
         listYieldingRules();
@@ -126,7 +123,7 @@ void MODEL_CHECKER::renewStoredClauseIds() {
     storedClauseEpoch_ = satEngine_.databaseEpoch();
 }
 
-bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models) {
+bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules) {
     // Only the rules forgotten since the last check may have changed.
     const uint32_t* bits = satEngine_.keptModelBits().data();
     for (uint32_t id : forgotten_) {
@@ -144,7 +141,14 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t mo
     }
     forgotten_.clear();
     if (knownClauses_ == 0) return true;
-    if ((models & ~missedModels_) != 0) return true;
+    // A kept model in which every known clause holds settles the test when
+    // the covering clause holds in it too: an atom of X that covers is true
+    // there. The first such atom ends the look.
+    const uint32_t unmissed = ~missedModels_;
+    if (unmissed != 0 && anyInX([&](GROUND_ATOM atom) {
+            return (bits[atom] & unmissed) != 0 && covers(atom);
+        }))
+        return true;
     // Every rule whose clause is known yields; those whose clause the engine
     // stored are named by its id, the others left in clauseRules_ to build.
     // Written through pointers, as in listYieldingRules.
@@ -173,9 +177,6 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t mo
 }
 
 bool MODEL_CHECKER::satisfiableClauses(const CHECK_RULES& rules, bool keptClauses) {
-    const auto covers = [this](GROUND_ATOM atom) {
-        return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
-    };
     ruleClauses_.clear();
     constraintClauses_.clear();
     forEachInX([&](GROUND_ATOM atom) {

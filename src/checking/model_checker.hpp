@@ -81,19 +81,36 @@ class MODEL_CHECKER {
     bool isCandidate(GROUND_ATOM atom) const {
         return isTrueOrMustBeTrue(values_[atom]) && !aggregateAtom_[atom];
     }
+    // An atom of X that the covering clause holds: one a choice or the
+    // resolution of a must-be-true atom made true.
+    bool covers(GROUND_ATOM atom) const {
+        return inX_[atom] && (supportedTrueAtoms_[atom] || values_[atom] == MUST_BE_TRUE);
+    }
     void clearX();
-    // Calls `visit` for every atom of X: from xAtoms_, or in increasing
-    // order from xBits_ when the marks were set without listing them.
-    template <class VISIT> void forEachInX(VISIT visit) const {
+    // Whether `test` holds for an atom of X, asked of the atoms of X in
+    // turn until it does: from xAtoms_, or in increasing order from xBits_
+    // when the marks were set without listing them.
+    template <class TEST> bool anyInX(TEST test) const {
         if (!xUnlisted_) {
-            for (GROUND_ATOM atom : xAtoms_)
-                visit(atom);
-            return;
+            for (GROUND_ATOM atom : xAtoms_) {
+                if (test(atom)) return true;
+            }
+            return false;
         }
         for (size_t word = 0; word < xBits_.size(); ++word) {
-            for (uint64_t bits = xBits_[word]; bits != 0; bits &= bits - 1)
-                visit(static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits)));
+            for (uint64_t bits = xBits_[word]; bits != 0; bits &= bits - 1) {
+                if (test(static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits))))
+                    return true;
+            }
         }
+        return false;
+    }
+    // Calls `visit` for every atom of X, in the order of anyInX.
+    template <class VISIT> void forEachInX(VISIT visit) const {
+        anyInX([&](GROUND_ATOM atom) {
+            visit(atom);
+            return false;
+        });
     }
     // Sets xBits_ from the marks of X.
     void markXBits();
@@ -142,9 +159,8 @@ class MODEL_CHECKER {
     // `keptClauses`: the rules are checkRules_ after foundedPassOverAll and
     // forgetChangedClauses, so the clauses kept from earlier checks apply.
     bool unfoundedSetExists(const CHECK_RULES& rules, bool keptClauses = false);
-    // The same with kept clauses when only the forgotten rules need a look;
-    // `models` are the kept models the covering clause holds in.
-    bool unfoundedSetExistsKept(const CHECK_RULES& rules, uint32_t models);
+    // The same with kept clauses when only the forgotten rules need a look.
+    bool unfoundedSetExistsKept(const CHECK_RULES& rules);
     // Builds the check clauses of the rules in clauseRules_ and runs the
     // satisfiability test on them; true when satisfiable. `keptClauses` as
     // for unfoundedSetExists: the clauses the engine stored, named in
