@@ -393,8 +393,9 @@ class SAT_ENGINE {
     // again, one bit each.
     std::vector<uint32_t> newAssumptions_;
     std::vector<uint64_t> orderHits_;
-    // The same in the order of their levels; between tests, those of the
-    // last test, whose levels are still open (as far as the trail goes).
+    // The activation variables of the test in the order of their levels;
+    // between tests, those of the last test, whose levels are still open
+    // (as far as the trail goes).
     std::vector<uint32_t> assumptionOrder_;
     std::vector<uint32_t> pOrderPosition_; // per activation variable: its place there, or NO_VARIABLE
     std::vector<uint32_t> learnedLiterals_; // the clause being learned
