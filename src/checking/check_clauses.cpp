@@ -145,9 +145,8 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules) {
     // the covering clause holds in it too: an atom of X that covers is true
     // there. The first such atom ends the look.
     const uint32_t unmissed = ~missedModels_;
-    if (unmissed != 0 && anyInX([&](GROUND_ATOM atom) {
-            return (bits[atom] & unmissed) != 0 && covers(atom);
-        }))
+    if (unmissed != 0 &&
+        anyInX([&](GROUND_ATOM atom) { return (bits[atom] & unmissed) != 0 && covers(atom); }))
         return true;
     // Every rule whose clause is known yields; those whose clause the engine
     // stored are named by its id, the others left in clauseRules_ to build.

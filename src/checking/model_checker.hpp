@@ -99,8 +99,7 @@ class MODEL_CHECKER {
         }
         for (size_t word = 0; word < xBits_.size(); ++word) {
             for (uint64_t bits = xBits_[word]; bits != 0; bits &= bits - 1) {
-                if (test(static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits))))
-                    return true;
+                if (test(static_cast<GROUND_ATOM>(word * 64 + std::countr_zero(bits)))) return true;
             }
         }
         return false;

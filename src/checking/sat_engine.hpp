@@ -327,15 +327,15 @@ class SAT_ENGINE {
     // Per atom variable: its occurrences in the stored clauses of
     // assumptionOrder_; the variables of the test are those above 0.
     std::vector<uint32_t> pTestCount_;
-    std::vector<uint8_t> pSeen_;          // per variable, during one analysis
+    std::vector<uint8_t> pSeen_; // per variable, during one analysis
     // Decision heap: every free atom variable, of this test or not, except
     // those a test set aside because they are not its own; they return to
     // the heap when the test ends, and a variable returns when it is freed.
     std::vector<uint32_t> pHeap_;
     std::vector<uint32_t> setAside_;
-    std::vector<uint32_t> pTrail_;        // literals made true, in order
-    std::vector<uint32_t> pLevelStart_;   // per decision level above 0: its trail height
-    size_t pHead_ = 0;                    // next trail literal to propagate
+    std::vector<uint32_t> pTrail_;      // literals made true, in order
+    std::vector<uint32_t> pLevelStart_; // per decision level above 0: its trail height
+    size_t pHead_ = 0;                  // next trail literal to propagate
     uint32_t testStamp_ = 0;
     double variableIncrement_ = 1;
     double clauseIncrement_ = 1;
@@ -387,7 +387,7 @@ class SAT_ENGINE {
     // reads them in one place.
     std::vector<uint32_t> pStoredVariables_;
     std::vector<uint32_t> storedVariables_;
-    CLAUSE_SET storedCopy_;             // stored clauses a test named, for the other searches
+    CLAUSE_SET storedCopy_; // stored clauses a test named, for the other searches
     // The activation variables of the test that were not in the previous
     // order, as gathered; the places of the order that the test assumes
     // again, one bit each.
@@ -397,7 +397,8 @@ class SAT_ENGINE {
     // between tests, those of the last test, whose levels are still open
     // (as far as the trail goes).
     std::vector<uint32_t> assumptionOrder_;
-    std::vector<uint32_t> pOrderPosition_; // per activation variable: its place there, or NO_VARIABLE
+    std::vector<uint32_t>
+        pOrderPosition_; // per activation variable: its place there, or NO_VARIABLE
     std::vector<uint32_t> learnedLiterals_; // the clause being learned
     std::vector<uint32_t> seenVariables_;   // the variables marked in pSeen_
     std::vector<uint32_t> reduceOrder_;     // while reducing: learned clauses by activity
