@@ -397,8 +397,8 @@ class SAT_ENGINE {
     // between tests, those of the last test, whose levels are still open
     // (as far as the trail goes).
     std::vector<uint32_t> assumptionOrder_;
-    std::vector<uint32_t>
-        pOrderPosition_; // per activation variable: its place there, or NO_VARIABLE
+    // Per activation variable: its place in assumptionOrder_, or NO_VARIABLE.
+    std::vector<uint32_t> pOrderPosition_;
     std::vector<uint32_t> learnedLiterals_; // the clause being learned
     std::vector<uint32_t> seenVariables_;   // the variables marked in pSeen_
     std::vector<uint32_t> reduceOrder_;     // while reducing: learned clauses by activity
