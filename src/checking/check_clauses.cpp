@@ -35,8 +35,8 @@ bool MODEL_CHECKER::bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const {
 // Whether a true or must-be-true head atom of the rule lies outside X, so
 // that the rule gives no clause; otherwise `satisfied` gains the kept models
 // (bits per atom) in which a true head atom in X is false.
-inline bool MODEL_CHECKER::headHolds(const CHECK_RULES& rules, uint32_t id, const uint32_t* bits,
-                                     uint32_t& satisfied) const {
+inline bool MODEL_CHECKER::headHolds(const CHECK_RULES& rules, uint32_t id, const MODEL_BITS* bits,
+                                     MODEL_BITS& satisfied) const {
     for (GROUND_ATOM atom : rules.head(id)) {
         if (!isTrueOrMustBeTrue(values_[atom])) continue;
         if (!inX_[atom]) return true;
@@ -52,9 +52,9 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     // clauses for those. The same sweep drops the entries that yield no
     // clause, so that building the clauses afterwards reads only the rest.
     // The bits cover every atom of the rules (check).
-    const uint32_t* bits = satEngine_.keptModelBits().data();
+    const MODEL_BITS* bits = satEngine_.keptModelBits().data();
     if (keptClauses && !allForgotten_) return unfoundedSetExistsKept(rules);
-    uint32_t models = 0;
+    MODEL_BITS models = 0;
     forEachInX([&](GROUND_ATOM atom) {
         if (covers(atom)) models |= bits[atom];
     });
@@ -69,7 +69,7 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     uint32_t* entries = clauseRules_.data();
     const size_t entryCount = clauseRules_.size();
     const uint8_t* known = clauseKnown_.data();
-    const uint32_t* keptBits = clauseBits_.data();
+    const MODEL_BITS* keptBits = clauseBits_.data();
     for (size_t i = 0; i < entryCount; ++i) {
         const uint32_t entry = entries[i];
         // As yieldsClause, with the head atoms read once for both.
@@ -80,7 +80,7 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
             models &= keptBits[id];
             continue;
         }
-        uint32_t satisfied = 0;
+        MODEL_BITS satisfied = 0;
         const bool holds = headHolds(rules, id, bits, satisfied);
         if (holds || ((entry & BODY_UNCHECKED) && bodyIsFalse(rules, id))) {
             if (keptClauses) clauseKnown_[id] = NO_CLAUSE;
@@ -125,10 +125,10 @@ void MODEL_CHECKER::renewStoredClauseIds() {
 
 bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules) {
     // Only the rules forgotten since the last check may have changed.
-    const uint32_t* bits = satEngine_.keptModelBits().data();
+    const MODEL_BITS* bits = satEngine_.keptModelBits().data();
     for (uint32_t id : forgotten_) {
         if (!standing_[id].yields || clauseKnown_[id] != UNKNOWN_CLAUSE) continue;
-        uint32_t satisfied = 0;
+        MODEL_BITS satisfied = 0;
         const bool holds = headHolds(rules, id, bits, satisfied);
         if (holds) {
             clauseKnown_[id] = NO_CLAUSE;
@@ -144,7 +144,7 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules) {
     // A kept model in which every known clause holds settles the test when
     // the covering clause holds in it too: an atom of X that covers is true
     // there. The first such atom ends the look.
-    const uint32_t unmissed = ~missedModels_;
+    const MODEL_BITS unmissed = ~missedModels_;
     if (unmissed != 0 &&
         anyInX([&](GROUND_ATOM atom) { return (bits[atom] & unmissed) != 0 && covers(atom); }))
         return true;

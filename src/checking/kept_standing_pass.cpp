@@ -364,9 +364,9 @@ void MODEL_CHECKER::forgetChangedClauses() {
 
 void MODEL_CHECKER::forgetClause(uint32_t id) {
     if (clauseKnown_[id] == KNOWN_CLAUSE) {
-        for (uint32_t misses = ~clauseBits_[id]; misses != 0; misses &= misses - 1) {
+        for (MODEL_BITS misses = ~clauseBits_[id]; misses != 0; misses &= misses - 1) {
             const int model = std::countr_zero(misses);
-            if (--modelMisses_[model] == 0) missedModels_ &= ~(uint32_t{1} << model);
+            if (--modelMisses_[model] == 0) missedModels_ &= ~(MODEL_BITS{1} << model);
         }
         --knownClauses_;
     }
@@ -374,10 +374,10 @@ void MODEL_CHECKER::forgetClause(uint32_t id) {
     forgotten_.push_back(id);
 }
 
-void MODEL_CHECKER::knowClause(uint32_t id, uint32_t satisfied) {
+void MODEL_CHECKER::knowClause(uint32_t id, MODEL_BITS satisfied) {
     clauseKnown_[id] = KNOWN_CLAUSE;
     clauseBits_[id] = satisfied;
-    for (uint32_t misses = ~satisfied; misses != 0; misses &= misses - 1)
+    for (MODEL_BITS misses = ~satisfied; misses != 0; misses &= misses - 1)
         ++modelMisses_[std::countr_zero(misses)];
     missedModels_ |= ~satisfied;
     ++knownClauses_;

@@ -173,8 +173,8 @@ class MODEL_CHECKER {
     // for X as it is now (check_clauses.cpp).
     bool yieldsClause(const CHECK_RULES& rules, uint32_t entry) const;
     bool bodyIsFalse(const CHECK_RULES& rules, uint32_t id) const; // under values_
-    bool headHolds(const CHECK_RULES& rules, uint32_t id, const uint32_t* bits,
-                   uint32_t& satisfied) const;
+    bool headHolds(const CHECK_RULES& rules, uint32_t id, const MODEL_BITS* bits,
+                   MODEL_BITS& satisfied) const;
     // The satisfiability test of the clauses built, timed, once no kept
     // model of the engine satisfies them; true when satisfiable.
     bool runSatisfiabilityTest();
@@ -257,20 +257,20 @@ class MODEL_CHECKER {
     // holds in, one bit each, in clauseBits_.
     enum : uint8_t { UNKNOWN_CLAUSE, NO_CLAUSE, KNOWN_CLAUSE };
     std::vector<uint8_t> clauseKnown_;
-    std::vector<uint32_t> clauseBits_;
+    std::vector<MODEL_BITS> clauseBits_;
     // Over the rules whose clause is known: per kept model, how many of
     // their clauses fail in it, and how many there are. A known clause's
     // rule yields: a rule whose standing changes is forgotten.
     // missedModels_ has the bits of the models whose count is not zero.
-    std::array<uint32_t, 32> modelMisses_{};
-    uint32_t missedModels_ = 0;
+    std::array<uint32_t, KEPT_MODEL_COUNT> modelMisses_{};
+    MODEL_BITS missedModels_ = 0;
     uint32_t knownClauses_ = 0;
     // The rules forgotten since the last global check that asked for the
     // clauses (with repeats), unless all were (allForgotten_).
     std::vector<uint32_t> forgotten_;
     bool allForgotten_ = true;
     void forgetClause(uint32_t id);
-    void knowClause(uint32_t id, uint32_t satisfied);
+    void knowClause(uint32_t id, MODEL_BITS satisfied);
     std::vector<uint8_t> lastInX_;
     uint64_t clausesModelsVersion_ = 0;
     // Per rule: the engine's id of the clause it last yielded, as stored in

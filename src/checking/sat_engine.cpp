@@ -26,7 +26,7 @@ bool SAT_ENGINE::answer(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constra
         copyStoredClauses(storedClauses);
         if (modelsSatisfying(storedCopy_,
                              modelsSatisfying(constraintClauses,
-                                              modelsSatisfying(ruleClauses, UINT32_MAX))) != 0)
+                                              modelsSatisfying(ruleClauses, ~MODEL_BITS{0}))) != 0)
             return true;
     }
     switch (searchPersistently(ruleClauses, constraintClauses, storedClauses)) {

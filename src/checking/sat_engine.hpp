@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -83,6 +84,13 @@ class CLAUSE_SET {
     uint64_t openHash_ = 0;                   // of the literals of the open clause
 };
 
+// The models the engine keeps, one bit each. The checks a search makes
+// while it backs up after a failed one keep asking about unfounded sets
+// found a little earlier: with sixty-four models, a quarter fewer of them
+// are left to a search than with thirty-two on a saturation-encoded 2QBF.
+using MODEL_BITS = uint64_t;
+inline constexpr uint32_t KEPT_MODEL_COUNT = std::numeric_limits<MODEL_BITS>::digits;
+
 class SAT_ENGINE {
   public:
     // Conflicts the persistent search may meet in one test before the full
@@ -119,7 +127,7 @@ class SAT_ENGINE {
     // caller can settle a test by a kept model without building its
     // clauses: when some bit survives every clause, they are satisfiable.
     // The span covers at least the atoms announced through coverAtoms.
-    std::span<const uint32_t> keptModelBits() const { return modelBits_; }
+    std::span<const MODEL_BITS> keptModelBits() const { return modelBits_; }
     // Changes whenever the kept models do.
     uint64_t keptModelsVersion() const { return keptModelsVersion_; }
     void coverAtoms(size_t atomCount) {
@@ -146,8 +154,7 @@ class SAT_ENGINE {
     // made one after the other often share one, and trying them first costs
     // a single pass over the clauses. modelsSatisfying narrows the set of
     // kept models `models` (one bit each) to those satisfying `clauses`.
-    static constexpr uint32_t KEPT_MODELS = 32;
-    uint32_t modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models) const;
+    MODEL_BITS modelsSatisfying(const CLAUSE_SET& clauses, MODEL_BITS models) const;
     // `trueAtoms` in place of the oldest model.
     void keepModel(std::span<const GROUND_ATOM> trueAtoms);
 
@@ -305,8 +312,8 @@ class SAT_ENGINE {
     // Per ground atom: bit k set when the atom is true in kept model k (the
     // atoms beyond the end are false in all of them); keptModelAtoms_[k]
     // lists the atoms of model k. A slot never filled is the empty model.
-    std::vector<uint32_t> modelBits_;
-    std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODELS];
+    std::vector<MODEL_BITS> modelBits_;
+    std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODEL_COUNT];
     uint32_t nextKeptModel_ = 0; // the slot of the oldest model
     uint64_t keptModelsVersion_ = 0;
     std::vector<GROUND_ATOM> modelAtoms_; // the true atoms of the model just found

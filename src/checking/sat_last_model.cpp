@@ -1,19 +1,20 @@
 // The last models of the satisfiability engine. The model checker asks about
 // clause sets of neighbouring assignments of the search, which often share
 // an unfounded set; a kept model that satisfies the new clauses answers the
-// test without loading them. The engine keeps the last KEPT_MODELS models as
-// one bit each per atom, so that one pass over the clauses tries them all.
+// test without loading them. The engine keeps the last KEPT_MODEL_COUNT
+// models as one bit each per atom, so that one pass over the clauses tries
+// them all.
 // Atoms outside the model count as false.
 #include "checking/sat_engine.hpp"
 
 namespace qor {
 
-uint32_t SAT_ENGINE::modelsSatisfying(const CLAUSE_SET& clauses, uint32_t models) const {
-    auto bits = [this](GROUND_ATOM atom) -> uint32_t {
+MODEL_BITS SAT_ENGINE::modelsSatisfying(const CLAUSE_SET& clauses, MODEL_BITS models) const {
+    auto bits = [this](GROUND_ATOM atom) -> MODEL_BITS {
         return atom < modelBits_.size() ? modelBits_[atom] : 0;
     };
     for (uint32_t c = 0; c < clauses.size() && models != 0; ++c) {
-        uint32_t satisfied = 0;
+        MODEL_BITS satisfied = 0;
         for (GROUND_ATOM atom : clauses.positive(c)) {
             satisfied |= bits(atom);
             if ((satisfied & models) == models) break;
@@ -32,8 +33,8 @@ void SAT_ENGINE::keepModel(std::span<const GROUND_ATOM> trueAtoms) {
     // The oldest model gives its place to the new one.
     ++keptModelsVersion_;
     std::vector<GROUND_ATOM>& atoms = keptModelAtoms_[nextKeptModel_];
-    const auto bit = uint32_t{1} << nextKeptModel_;
-    nextKeptModel_ = (nextKeptModel_ + 1) % KEPT_MODELS;
+    const auto bit = MODEL_BITS{1} << nextKeptModel_;
+    nextKeptModel_ = (nextKeptModel_ + 1) % KEPT_MODEL_COUNT;
     for (GROUND_ATOM atom : atoms)
         modelBits_[atom] &= ~bit;
     atoms.clear();
