@@ -100,7 +100,10 @@ bool MODEL_CHECKER::unfoundedSetExists(const CHECK_RULES& rules, bool keptClause
     clauseRules_.resize(yielding);
     // Without any rule clause nothing supports X: X itself is unfounded.
     if (yielding == 0) return true;
-    if (models != 0) return true;
+    if (models != 0) {
+        satEngine_.usedModels(models);
+        return true;
+    }
     if (keptClauses) {
         renewStoredClauseIds();
         size_t toBuild = 0;
@@ -145,9 +148,14 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules) {
     // the covering clause holds in it too: an atom of X that covers is true
     // there. The first such atom ends the look.
     const MODEL_BITS unmissed = ~missedModels_;
-    if (unmissed != 0 &&
-        anyInX([&](GROUND_ATOM atom) { return (bits[atom] & unmissed) != 0 && covers(atom); }))
+    MODEL_BITS settling = 0;
+    if (unmissed != 0 && anyInX([&](GROUND_ATOM atom) {
+            settling = bits[atom] & unmissed;
+            return settling != 0 && covers(atom);
+        })) {
+        satEngine_.usedModels(settling);
         return true;
+    }
     // Every rule whose clause is known yields; those whose clause the engine
     // stored are named by its id, the others left in clauseRules_ to build.
     // Written through pointers, as in listYieldingRules.

@@ -24,10 +24,13 @@ bool SAT_ENGINE::answer(const CLAUSE_SET& ruleClauses, const CLAUSE_SET& constra
     storedCopy_.clear();
     if (!keptModelsTried) {
         copyStoredClauses(storedClauses);
-        if (modelsSatisfying(storedCopy_,
-                             modelsSatisfying(constraintClauses,
-                                              modelsSatisfying(ruleClauses, ~MODEL_BITS{0}))) != 0)
+        const MODEL_BITS models = modelsSatisfying(
+            storedCopy_,
+            modelsSatisfying(constraintClauses, modelsSatisfying(ruleClauses, ~MODEL_BITS{0})));
+        if (models != 0) {
+            usedModels(models);
             return true;
+        }
     }
     switch (searchPersistently(ruleClauses, constraintClauses, storedClauses)) {
     case SEARCH_MODEL:

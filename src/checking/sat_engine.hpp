@@ -130,6 +130,13 @@ class SAT_ENGINE {
     std::span<const MODEL_BITS> keptModelBits() const { return modelBits_; }
     // Changes whenever the kept models do.
     uint64_t keptModelsVersion() const { return keptModelsVersion_; }
+    // The kept models `models` just settled a test: they are the last to
+    // give their place to a new one.
+    void usedModels(MODEL_BITS models) {
+        ++modelClock_;
+        for (; models != 0; models &= models - 1)
+            modelUse_[std::countr_zero(models)] = modelClock_;
+    }
     void coverAtoms(size_t atomCount) {
         if (modelBits_.size() < atomCount) modelBits_.resize(atomCount, 0);
     }
@@ -155,7 +162,7 @@ class SAT_ENGINE {
     // a single pass over the clauses. modelsSatisfying narrows the set of
     // kept models `models` (one bit each) to those satisfying `clauses`.
     MODEL_BITS modelsSatisfying(const CLAUSE_SET& clauses, MODEL_BITS models) const;
-    // `trueAtoms` in place of the oldest model.
+    // `trueAtoms` in place of the model kept or used longest ago.
     void keepModel(std::span<const GROUND_ATOM> trueAtoms);
 
     // satisfiable, short of forgetting a database grown beyond its bounds.
@@ -314,7 +321,10 @@ class SAT_ENGINE {
     // lists the atoms of model k. A slot never filled is the empty model.
     std::vector<MODEL_BITS> modelBits_;
     std::vector<GROUND_ATOM> keptModelAtoms_[KEPT_MODEL_COUNT];
-    uint32_t nextKeptModel_ = 0; // the slot of the oldest model
+    // Per kept model: when it was kept or last settled a test, on a clock
+    // that ticks once for each.
+    uint64_t modelUse_[KEPT_MODEL_COUNT] = {};
+    uint64_t modelClock_ = 0;
     uint64_t keptModelsVersion_ = 0;
     std::vector<GROUND_ATOM> modelAtoms_; // the true atoms of the model just found
 

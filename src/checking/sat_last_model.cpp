@@ -30,11 +30,15 @@ MODEL_BITS SAT_ENGINE::modelsSatisfying(const CLAUSE_SET& clauses, MODEL_BITS mo
 }
 
 void SAT_ENGINE::keepModel(std::span<const GROUND_ATOM> trueAtoms) {
-    // The oldest model gives its place to the new one.
+    // The model kept or used longest ago gives its place to the new one.
     ++keptModelsVersion_;
-    std::vector<GROUND_ATOM>& atoms = keptModelAtoms_[nextKeptModel_];
-    const auto bit = MODEL_BITS{1} << nextKeptModel_;
-    nextKeptModel_ = (nextKeptModel_ + 1) % KEPT_MODEL_COUNT;
+    uint32_t slot = 0;
+    for (uint32_t k = 1; k < KEPT_MODEL_COUNT; ++k) {
+        if (modelUse_[k] < modelUse_[slot]) slot = k;
+    }
+    modelUse_[slot] = ++modelClock_;
+    std::vector<GROUND_ATOM>& atoms = keptModelAtoms_[slot];
+    const auto bit = MODEL_BITS{1} << slot;
     for (GROUND_ATOM atom : atoms)
         modelBits_[atom] &= ~bit;
     atoms.clear();
