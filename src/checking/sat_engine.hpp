@@ -398,13 +398,7 @@ class SAT_ENGINE {
     uint64_t databaseEpoch_ = 0;      // counts the times the database was forgotten
     std::vector<uint32_t> clauseIds_; // per clause of the last test, see storedClauseIds
     std::vector<uint32_t> pStoredOf_; // per activation variable: its entry in stored_
-    // Per activation variable: the offset in storedVariables_ of the atom
-    // variables of its clause (their count, then the variables in the order
-    // of the clause's atoms), so that gathering the variables of a test
-    // reads them in one place.
-    std::vector<uint32_t> pStoredVariables_;
-    std::vector<uint32_t> storedVariables_;
-    CLAUSE_SET storedCopy_; // stored clauses a test named, for the other searches
+    CLAUSE_SET storedCopy_;           // stored clauses a test named, for the other searches
     // The activation variables of the test that were not in the previous
     // order, as gathered; the places of the order that the test assumes
     // again, one bit each.

@@ -193,9 +193,10 @@ void SAT_ENGINE::assume(uint32_t activation) {
 }
 
 void SAT_ENGINE::countTestVariables(uint32_t activation, int change) {
-    const uint32_t* variables = storedVariables_.data() + pStoredVariables_[activation];
-    for (uint32_t i = 1; i <= variables[0]; ++i)
-        pTestCount_[variables[i]] += static_cast<uint32_t>(change);
+    const uint32_t* atoms = storedAtoms_.data() + stored_[pStoredOf_[activation]].atoms;
+    const uint32_t atomCount = atoms[0] + atoms[1];
+    for (uint32_t i = 2; i < 2 + atomCount; ++i)
+        pTestCount_[pVariableOfAtom_[atoms[i]]] += static_cast<uint32_t>(change);
 }
 
 void SAT_ENGINE::copyStoredClauses(std::span<const uint32_t> storedClauses) {
@@ -267,12 +268,6 @@ uint32_t SAT_ENGINE::storeClause(const CLAUSE_SET& clauses, uint32_t clause, uin
         pStoredOf_[activation] = static_cast<uint32_t>(stored_.size());
         learnedLiterals_[0] = 2 * activation + 1;
         addClause(learnedLiterals_, false);
-        pStoredVariables_[activation] = static_cast<uint32_t>(storedVariables_.size());
-        storedVariables_.push_back(static_cast<uint32_t>(positive.size() + negative.size()));
-        for (GROUND_ATOM atom : positive)
-            storedVariables_.push_back(pVariableOfAtom_[atom]);
-        for (GROUND_ATOM atom : negative)
-            storedVariables_.push_back(pVariableOfAtom_[atom]);
     }
 
     const size_t mask = storedSlots_.size() - 1;
@@ -305,7 +300,6 @@ uint32_t SAT_ENGINE::newVariable(GROUND_ATOM atom) {
     pOrderPosition_.push_back(NO_VARIABLE);
     pSeen_.push_back(0);
     pStoredOf_.push_back(NO_CLAUSE);
-    pStoredVariables_.push_back(NO_CLAUSE);
     if (watches_.size() < pValue_.size()) watches_.resize(pValue_.size());
     if (atom != ACTIVATION) heapInsert(v);
     return v;
@@ -557,8 +551,6 @@ void SAT_ENGINE::forgetDatabase() {
     pOrderPosition_.clear();
     pSeen_.clear();
     pStoredOf_.clear();
-    pStoredVariables_.clear();
-    storedVariables_.clear();
     pTrail_.clear();
     pLevelStart_.clear();
     pHead_ = 0;
