@@ -147,7 +147,7 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules) {
     // A kept model in which every known clause holds settles the test when
     // the covering clause holds in it too: an atom of X that covers is true
     // there. The first such atom ends the look.
-    const MODEL_BITS unmissed = ~missedModels_;
+    const MODEL_BITS unmissed = ~missedModels();
     MODEL_BITS settling = 0;
     if (unmissed != 0 && anyInX([&](GROUND_ATOM atom) {
             settling = bits[atom] & unmissed;
@@ -167,10 +167,9 @@ bool MODEL_CHECKER::unfoundedSetExistsKept(const CHECK_RULES& rules) {
     const uint32_t* storedOf = storedClauseOf_.data();
     size_t toBuild = 0;
     size_t storedCount = 0;
-    for (size_t word = 0; word < yieldingRules_.size(); ++word) {
-        for (uint64_t bits = yieldingRules_[word]; bits != 0; bits &= bits - 1) {
+    for (size_t word = 0; word < knownRules_.size(); ++word) {
+        for (uint64_t bits = knownRules_[word]; bits != 0; bits &= bits - 1) {
             const auto id = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
-            if (clauseKnown_[id] != KNOWN_CLAUSE) continue;
             if (storedOf[id] != SAT_ENGINE::NO_STORED_CLAUSE) {
                 stored[storedCount++] = storedOf[id];
             } else {

@@ -18,6 +18,44 @@
 
 namespace qor {
 
+namespace {
+
+// Eight bytes of `values` from `offset`, as one word.
+uint64_t wordAt(const TruthValue* values, size_t offset) {
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const char*>(values) + offset, sizeof word);
+    return word;
+}
+
+// Calls `visit` for every atom whose value differs between the two arrays,
+// in increasing order. Few values change between checks, so sixteen values
+// are compared at a time as eight words with one branch for all of them;
+// only a block that differs is looked at value by value.
+template <class VISIT>
+void forEachDifference(const TruthValue* values, const TruthValue* lastValues, GROUND_ATOM count,
+                       VISIT visit) {
+    static_assert(sizeof(TruthValue) == 4);
+    GROUND_ATOM first = 0;
+    for (; count - first >= 16; first += 16) {
+        const TruthValue* now = values + first;
+        const TruthValue* last = lastValues + first;
+        const uint64_t differ =
+            ((wordAt(now, 0) ^ wordAt(last, 0)) | (wordAt(now, 8) ^ wordAt(last, 8))) |
+            ((wordAt(now, 16) ^ wordAt(last, 16)) | (wordAt(now, 24) ^ wordAt(last, 24))) |
+            ((wordAt(now, 32) ^ wordAt(last, 32)) | (wordAt(now, 40) ^ wordAt(last, 40))) |
+            ((wordAt(now, 48) ^ wordAt(last, 48)) | (wordAt(now, 56) ^ wordAt(last, 56)));
+        if (differ == 0) continue;
+        for (GROUND_ATOM atom = first; atom < first + 16; ++atom) {
+            if (values[atom] != lastValues[atom]) visit(atom);
+        }
+    }
+    for (GROUND_ATOM atom = first; atom < count; ++atom) {
+        if (values[atom] != lastValues[atom]) visit(atom);
+    }
+}
+
+} // namespace
+
 void MODEL_CHECKER::standRule(uint32_t id) {
     const CHECK_RULES& rules = checkRules_;
     const TruthValue* values = values_.data();
@@ -79,6 +117,7 @@ void MODEL_CHECKER::foundAtom(GROUND_ATOM atom, uint32_t source) {
         foundedAtom_[founded] = 1;
         sourceRule_[founded] = rule;
         inX_[founded] = 0;
+        xTouched_.push_back(founded);
         xBits_[founded / 64] &= ~(uint64_t{1} << (founded % 64));
         --xCount_;
         founded_.push_back(founded);
@@ -102,6 +141,7 @@ void MODEL_CHECKER::unfoundAtom(GROUND_ATOM atom) {
     auto leave = [this](GROUND_ATOM left) {
         foundedAtom_[left] = 0;
         inX_[left] = 1;
+        xTouched_.push_back(left);
         xBits_[left / 64] |= uint64_t{1} << (left % 64);
         ++xCount_;
         unfounded_.push_back(left);
@@ -178,7 +218,10 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
     const CHECK_RULES& rules = checkRules_;
     const TruthValue* values = values_.data();
     const auto atomCount = static_cast<GROUND_ATOM>(values_.size());
+    xTouched_.clear();
+    xTouchedAll_ = false;
     if (lastValues_.size() != atomCount) {
+        xTouchedAll_ = true;
         lastValues_.assign(values_.begin(), values_.end());
         standing_.assign(rules.size(), RULE_STANDING{});
         yieldingRules_.assign((rules.size() + size_t{63}) / 64, 0);
@@ -222,27 +265,23 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         if (xKept_ && kept == xKeptFounded_) {
             // X is that of the last check, which differs only in the atoms
             // whose value changed: the founded atoms are kept with it.
-            // Eight values are compared at a time.
             uint32_t inCount = xCount_;
-            for (GROUND_ATOM first = 0; first < atomCount; first += 8) {
-                const GROUND_ATOM end = std::min<GROUND_ATOM>(first + 8, atomCount);
-                if (end - first == 8 &&
-                    std::memcmp(values + first, lastValues + first, 8 * sizeof(TruthValue)) == 0)
-                    continue;
-                for (GROUND_ATOM atom = first; atom < end; ++atom) {
-                    const TruthValue value = values[atom];
-                    if (value == lastValues[atom]) continue;
-                    const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
-                    foundedAtom[atom] &= static_cast<uint8_t>(candidate);
-                    const bool in = candidate && !(kept && foundedAtom[atom]);
-                    if (in != inX[atom]) xBits_[atom / 64] ^= uint64_t{1} << (atom % 64);
-                    inCount += static_cast<uint32_t>(in) - inX[atom];
-                    inX[atom] = in;
-                    valueChanged(atom, value);
+            forEachDifference(values, lastValues, atomCount, [&](GROUND_ATOM atom) {
+                const TruthValue value = values[atom];
+                const bool candidate = isTrueOrMustBeTrue(value) && !aggregate[atom];
+                foundedAtom[atom] &= static_cast<uint8_t>(candidate);
+                const bool in = candidate && !(kept && foundedAtom[atom]);
+                if (in != inX[atom]) {
+                    xBits_[atom / 64] ^= uint64_t{1} << (atom % 64);
+                    xTouched_.push_back(atom);
                 }
-            }
+                inCount += static_cast<uint32_t>(in) - inX[atom];
+                inX[atom] = in;
+                valueChanged(atom, value);
+            });
             xCount_ = inCount;
         } else {
+            xTouchedAll_ = true;
             uint32_t inCount = 0;
             for (GROUND_ATOM atom = 0; atom < atomCount; ++atom) {
                 const TruthValue value = values[atom];
@@ -264,6 +303,7 @@ void MODEL_CHECKER::foundedPassOverAll(bool found) {
         if (foundedKept_) {
             refoundChanged();
         } else {
+            xTouchedAll_ = true;
             foundAllAnew();
             foundedKept_ = true;
         }
@@ -316,12 +356,13 @@ void MODEL_CHECKER::forgetChangedClauses() {
     if (!clausesInStep_ || standingRenewed_ || lastInX_.size() != atomCount ||
         clauseKnown_.size() != rules.size() || version != clausesModelsVersion_) {
         clauseKnown_.assign(rules.size(), UNKNOWN_CLAUSE);
+        knownRules_.assign((rules.size() + size_t{63}) / 64, 0);
         clauseBits_.resize(rules.size());
         storedClauseOf_.assign(rules.size(), SAT_ENGINE::NO_STORED_CLAUSE);
         lastInX_.assign(inX_.begin(), inX_.begin() + static_cast<std::ptrdiff_t>(atomCount));
         clausesModelsVersion_ = version;
-        modelMisses_.fill(0);
-        missedModels_ = 0;
+        missPlanes_.fill(0);
+        missPlanesUsed_ = 0;
         knownClauses_ = 0;
         forgotten_.clear();
         allForgotten_ = true;
@@ -339,9 +380,23 @@ void MODEL_CHECKER::forgetChangedClauses() {
                 storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
         }
     }
-    // Eight marks at a time: X changes in few atoms between checks.
     const uint8_t* inX = inX_.data();
     uint8_t* lastInX = lastInX_.data();
+    auto forgetAround = [&](GROUND_ATOM atom) {
+        lastInX[atom] = inX[atom];
+        for (uint32_t id : rules.allOccurrences(atom))
+            forgetClause(id);
+        for (uint32_t id : rules.positiveOccurrences(atom))
+            storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
+    };
+    if (!xTouchedAll_) {
+        // A repeat finds its mark equal to the last one already.
+        for (GROUND_ATOM atom : xTouched_) {
+            if (inX[atom] != lastInX[atom]) forgetAround(atom);
+        }
+        return;
+    }
+    // Eight marks at a time: X changes in few atoms between checks.
     for (size_t first = 0; first < atomCount; first += 8) {
         const size_t end = std::min(first + 8, atomCount);
         if (end - first == 8) {
@@ -352,23 +407,22 @@ void MODEL_CHECKER::forgetChangedClauses() {
             if (now == last) continue;
         }
         for (size_t atom = first; atom < end; ++atom) {
-            if (inX[atom] == lastInX[atom]) continue;
-            lastInX[atom] = inX[atom];
-            for (uint32_t id : rules.allOccurrences(static_cast<GROUND_ATOM>(atom)))
-                forgetClause(id);
-            for (uint32_t id : rules.positiveOccurrences(static_cast<GROUND_ATOM>(atom)))
-                storedClauseOf_[id] = SAT_ENGINE::NO_STORED_CLAUSE;
+            if (inX[atom] != lastInX[atom]) forgetAround(static_cast<GROUND_ATOM>(atom));
         }
     }
 }
 
 void MODEL_CHECKER::forgetClause(uint32_t id) {
     if (clauseKnown_[id] == KNOWN_CLAUSE) {
-        for (MODEL_BITS misses = ~clauseBits_[id]; misses != 0; misses &= misses - 1) {
-            const int model = std::countr_zero(misses);
-            if (--modelMisses_[model] == 0) missedModels_ &= ~(MODEL_BITS{1} << model);
+        // Subtracts one from the count of every model the clause fails in.
+        MODEL_BITS borrow = ~clauseBits_[id];
+        for (uint32_t p = 0; borrow != 0; ++p) {
+            const MODEL_BITS next = ~missPlanes_[p] & borrow;
+            missPlanes_[p] ^= borrow;
+            borrow = next;
         }
         --knownClauses_;
+        knownRules_[id / 64] &= ~(uint64_t{1} << (id % 64));
     }
     clauseKnown_[id] = UNKNOWN_CLAUSE;
     forgotten_.push_back(id);
@@ -376,10 +430,17 @@ void MODEL_CHECKER::forgetClause(uint32_t id) {
 
 void MODEL_CHECKER::knowClause(uint32_t id, MODEL_BITS satisfied) {
     clauseKnown_[id] = KNOWN_CLAUSE;
+    knownRules_[id / 64] |= uint64_t{1} << (id % 64);
     clauseBits_[id] = satisfied;
-    for (MODEL_BITS misses = ~satisfied; misses != 0; misses &= misses - 1)
-        ++modelMisses_[std::countr_zero(misses)];
-    missedModels_ |= ~satisfied;
+    // Adds one to the count of every model the clause fails in.
+    MODEL_BITS carry = ~satisfied;
+    uint32_t p = 0;
+    for (; carry != 0; ++p) {
+        const MODEL_BITS next = missPlanes_[p] & carry;
+        missPlanes_[p] ^= carry;
+        carry = next;
+    }
+    missPlanesUsed_ = std::max(missPlanesUsed_, p);
     ++knownClauses_;
 }
 

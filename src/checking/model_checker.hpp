@@ -258,12 +258,26 @@ class MODEL_CHECKER {
     enum : uint8_t { UNKNOWN_CLAUSE, NO_CLAUSE, KNOWN_CLAUSE };
     std::vector<uint8_t> clauseKnown_;
     std::vector<MODEL_BITS> clauseBits_;
+    // The rules whose clause is known, one bit each in rule order, so that
+    // listing them skips the yielding rules without a clause.
+    std::vector<uint64_t> knownRules_;
     // Over the rules whose clause is known: per kept model, how many of
     // their clauses fail in it, and how many there are. A known clause's
     // rule yields: a rule whose standing changes is forgotten.
-    // missedModels_ has the bits of the models whose count is not zero.
-    std::array<uint32_t, KEPT_MODEL_COUNT> modelMisses_{};
-    MODEL_BITS missedModels_ = 0;
+    // The counts are kept bit-sliced: bit k of missPlanes_[p] is bit p of
+    // model k's count, so that a clause adds or removes one miss for all
+    // the models it fails in with a few word operations, the carry dying
+    // out within the planes in use (missPlanesUsed_; a count stays below
+    // the number of rules, hence within 32 planes).
+    std::array<MODEL_BITS, 32> missPlanes_{};
+    uint32_t missPlanesUsed_ = 0;
+    // The models whose count is not zero.
+    MODEL_BITS missedModels() const {
+        MODEL_BITS missed = 0;
+        for (uint32_t p = 0; p < missPlanesUsed_; ++p)
+            missed |= missPlanes_[p];
+        return missed;
+    }
     uint32_t knownClauses_ = 0;
     // The rules forgotten since the last global check that asked for the
     // clauses (with repeats), unless all were (allForgotten_).
@@ -272,6 +286,11 @@ class MODEL_CHECKER {
     void forgetClause(uint32_t id);
     void knowClause(uint32_t id, MODEL_BITS satisfied);
     std::vector<uint8_t> lastInX_;
+    // The atoms whose membership in X the last foundedPassOverAll may have
+    // changed (with repeats), unless it may have changed any (xTouchedAll_):
+    // forgetChangedClauses compares only these with lastInX_.
+    std::vector<GROUND_ATOM> xTouched_;
+    bool xTouchedAll_ = true;
     uint64_t clausesModelsVersion_ = 0;
     // Per rule: the engine's id of the clause it last yielded, as stored in
     // the engine's database of epoch storedClauseEpoch_, or
