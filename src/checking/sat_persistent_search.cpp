@@ -409,7 +409,9 @@ void SAT_ENGINE::learnFrom(uint32_t conflict) {
             if (pSeen_[v] || pLevel_[v] == 0) continue;
             pSeen_[v] = 1;
             seenVariables_.push_back(v);
-            bumpVariable(v);
+            // Activation variables are never decided on, so their activity
+            // is never read.
+            if (pAtomOf_[v] != ACTIVATION) bumpVariable(v);
             if (pLevel_[v] == level) {
                 ++open;
             } else {
