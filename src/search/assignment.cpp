@@ -23,9 +23,7 @@ void ASSIGNMENT::copyModel(const ASSIGNMENT& other) {
     markers_.clear();
 }
 
-void ASSIGNMENT::undoToMarker() {
-    const MARKER marker = markers_.back();
-    markers_.pop_back();
+void ASSIGNMENT::undoTo(const MARKER& marker) {
     VALUE_CHANGE* const stop = valueLog_.data() + marker.values;
     for (VALUE_CHANGE* top = valueLog_.top(); top != stop;) {
         const VALUE_CHANGE change = *--top;

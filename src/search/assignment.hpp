@@ -72,14 +72,24 @@ class ASSIGNMENT {
     bool recordsChanges() const { return recordChanges_; }
     void recordChanges(bool on) { recordChanges_ = on; }
 
-    // A choice point: records where both undo logs stand and the pending
-    // must-be-true count, which undoing everything since brings back.
-    void pushMarker() {
-        markers_.push_back({valueLog_.size(), costLog_.size(), pendingMustBeTrue_});
+    // Where both undo logs stood and the pending must-be-true count, which
+    // undoing everything since brings back.
+    struct MARKER {
+        size_t values;
+        size_t costs;
+        uint32_t pendingMustBeTrue;
+    };
+    MARKER marker() const { return {valueLog_.size(), costLog_.size(), pendingMustBeTrue_}; }
+    // Restores every value and cost entry changed since `marker` was taken.
+    void undoTo(const MARKER& marker);
+
+    // A choice point: keeps a marker on a stack.
+    void pushMarker() { markers_.push_back(marker()); }
+    // Undoes to the last marker pushed and drops it.
+    void undoToMarker() {
+        undoTo(markers_.back());
+        markers_.pop_back();
     }
-    // Restores every value and cost entry changed since the last marker and
-    // drops the marker.
-    void undoToMarker();
 
     // Per level (index level - 1), in thousandths.
     std::span<const uint32_t> cost() const { return cost_; }
@@ -100,12 +110,6 @@ class ASSIGNMENT {
     struct COST_CHANGE {
         uint32_t level; // index into cost_
         uint32_t previous;
-    };
-    // Where the two logs and the pending count stood at a choice point.
-    struct MARKER {
-        size_t values;
-        size_t costs;
-        uint32_t pendingMustBeTrue;
     };
 
     // FALSE makes the positive literal false; MUST_BE_TRUE, TRUE_FROM_MBT

@@ -1,8 +1,8 @@
-// Look-ahead: a literal is assumed one level below the current one,
-// propagation measures its effects in the live LOOKAHEAD_VALUES, and the
-// trails take every change back, so the assignment is never copied. A
-// look-ahead that fails proves the complement of its assumption; such
-// deductions are collected and asserted at the current level together.
+// Look-ahead: a literal is assumed tentatively, propagation measures its
+// effects in the live LOOKAHEAD_VALUES, and the trails take every change
+// back, so the assignment is never copied. A look-ahead that fails proves
+// the complement of its assumption; such deductions are collected and
+// asserted at the current level together.
 #include "search/model_generator.hpp"
 
 #include <algorithm>
@@ -25,14 +25,14 @@ TruthValue assumption(CHOICE literal, bool complement) {
 bool MODEL_GENERATOR::lookahead(CHOICE literal, bool complement) {
     ++statistics_.lookaheads;
     const size_t supportedMark = supportedTrueAtoms_.size();
-    openChoicePoint();
+    const LOOKAHEAD_MARK mark = openLookahead();
     lookahead_.reset(config_.levels);
     const TruthValue assumed = assumption(literal, complement);
     assign(literal.atom, assumed);
     const bool consistent = propagate();
     const std::span<const uint32_t> cost = assignment_->cost();
     if (!cost.empty() || !lookahead_.cost.empty()) lookahead_.cost.assign(cost.begin(), cost.end());
-    closeChoicePoint();
+    closeLookahead(mark);
     for (size_t i = supportedMark; i < supportedTrueAtoms_.size(); ++i)
         supportedTrueMarks_[supportedTrueAtoms_[i]] = 0;
     supportedTrueAtoms_.resize(supportedMark);

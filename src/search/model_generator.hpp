@@ -220,10 +220,10 @@ class MODEL_GENERATOR {
     bool selectSimple(CHOICE& choice, uint32_t& resumeRule, bool newChoicePoint);
 
     // Look-ahead (lookahead.cpp): assumes the literal, or with `complement`
-    // its complement, one level down, propagates, keeps what propagation
-    // measured in lookaheadValues() and takes every change back. A failure
-    // queues the complement of the assumption for the next assertion of
-    // deduced literals.
+    // its complement, propagates, keeps what propagation measured in
+    // lookaheadValues() and takes every change back. A failure queues the
+    // complement of the assumption for the next assertion of deduced
+    // literals.
     bool lookahead(CHOICE literal, bool complement);
     const LOOKAHEAD_VALUES& lookaheadValues() const { return lookahead_; }
     // The choice selection by look-ahead (lookahead_selection.cpp): fills
@@ -338,6 +338,15 @@ class MODEL_GENERATOR {
     }
     // The undo steps of backtracking and of the end of a run.
     void undoTrails(int32_t level);
+    // Where a look-ahead started: the assignment's marker and the size of
+    // every trail. A look-ahead logs its changes at the current level and
+    // takes exactly those back, so it needs no level of its own.
+    struct LOOKAHEAD_MARK {
+        ASSIGNMENT::MARKER assignment;
+        size_t counters, rules, constraints, supports, aggregates, selection;
+    };
+    LOOKAHEAD_MARK openLookahead();
+    void closeLookahead(const LOOKAHEAD_MARK& mark);
     TruthValue value(GROUND_ATOM atom) const { return assignment_->value(atom); }
     void addSupportedTrueAtom(GROUND_ATOM atom);
     // Counts a rule of a non-head-cycle-free component whose head is true

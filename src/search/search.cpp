@@ -21,6 +21,21 @@ TruthValue firstBranchValue(CHOICE choice) {
     return choice.complementFirst ? FALSE : TRUE;
 }
 
+// Undo steps of the flat trails: a rule or constraint counter gets its
+// previous value back; a rule that had stopped supporting an atom supports
+// it again.
+auto restoreCounter(int16_t* counters) {
+    return
+        [counters](uint32_t i, int32_t previous) { counters[i] = static_cast<int16_t>(previous); };
+}
+
+auto restoreSupport(int32_t* supportCount, uint32_t* supportXor) {
+    return [supportCount, supportXor](GROUND_ATOM atom, int32_t rule) {
+        ++supportCount[atom];
+        supportXor[atom] ^= static_cast<uint32_t>(rule);
+    };
+}
+
 } // namespace
 
 void MODEL_GENERATOR::run() {
@@ -70,20 +85,29 @@ void MODEL_GENERATOR::closeChoicePoint() {
 
 void MODEL_GENERATOR::undoTrails(int32_t level) {
     counterTrail_.backtrack(level);
-    int16_t* const rules = ruleCounterBase();
-    ruleTrail_.backtrack(level, [rules](uint32_t i, int32_t previous) {
-        rules[i] = static_cast<int16_t>(previous);
-    });
-    int16_t* const constraints = constraintCounterBase();
-    constraintTrail_.backtrack(level, [constraints](uint32_t i, int32_t previous) {
-        constraints[i] = static_cast<int16_t>(previous);
-    });
-    supportTrail_.backtrack(level, [this](GROUND_ATOM atom, int32_t rule) {
-        ++supportCount_[atom];
-        supportXor_[atom] ^= static_cast<uint32_t>(rule);
-    });
+    ruleTrail_.backtrack(level, restoreCounter(ruleCounterBase()));
+    constraintTrail_.backtrack(level, restoreCounter(constraintCounterBase()));
+    supportTrail_.backtrack(level, restoreSupport(supportCount_.data(), supportXor_.data()));
     aggregateTrail_.backtrack(level);
     selectionTrail_.backtrack(level);
+}
+
+// Nothing is pending when a look-ahead starts (see openChoicePoint()).
+MODEL_GENERATOR::LOOKAHEAD_MARK MODEL_GENERATOR::openLookahead() {
+    assert(queue_.empty() && assignment_->recordsChanges());
+    return {assignment_->marker(),   counterTrail_.size(), ruleTrail_.size(),
+            constraintTrail_.size(), supportTrail_.size(), aggregateTrail_.size(),
+            selectionTrail_.size()};
+}
+
+void MODEL_GENERATOR::closeLookahead(const LOOKAHEAD_MARK& mark) {
+    assignment_->undoTo(mark.assignment);
+    counterTrail_.undoTo(mark.counters);
+    ruleTrail_.undoTo(mark.rules, restoreCounter(ruleCounterBase()));
+    constraintTrail_.undoTo(mark.constraints, restoreCounter(constraintCounterBase()));
+    supportTrail_.undoTo(mark.supports, restoreSupport(supportCount_.data(), supportXor_.data()));
+    aggregateTrail_.undoTo(mark.aggregates);
+    selectionTrail_.undoTo(mark.selection);
 }
 
 void MODEL_GENERATOR::recordLevelVisit() {

@@ -30,6 +30,24 @@ template <typename ENTRY> class UNDO_LOG {
         entries_.push(entry);
     }
 
+    // The number of entries: a position to come back to with undoTo().
+    size_t size() const { return entries_.size(); }
+
+    // Hands every entry logged after `position` was taken to undo(entry), the
+    // latest first, and drops them. Level starts are left as they are: this
+    // serves a look-ahead, which logs its changes at the current level and
+    // takes all of them back before that level logs anything else, so every
+    // recorded level start stays at or below `position`.
+    template <typename UNDO> void undoTo(size_t position, UNDO&& undo) {
+        ENTRY* const stop = entries_.data() + position;
+        ENTRY* top = entries_.top();
+        if (top == stop) return;
+        do
+            undo(*--top);
+        while (top != stop);
+        entries_.truncate(position);
+    }
+
     // Hands every entry above `level` to undo(entry), the latest first. A log
     // with no change above `level` keeps its state.
     template <typename UNDO> void backtrack(int32_t level, UNDO&& undo) {
@@ -78,6 +96,14 @@ template <typename FIELD> class TRAIL {
     // Restores everything ever logged.
     void restoreAll() { backtrack(-1); }
 
+    size_t size() const { return log_.size(); }
+    // Restores every change logged after `position` was taken (see
+    // UNDO_LOG::undoTo()).
+    void undoTo(size_t position) {
+        log_.undoTo(position,
+                    [](ENTRY entry) { *entry.field = static_cast<FIELD>(entry.previous); });
+    }
+
   private:
     struct ENTRY {
         FIELD* field;
@@ -100,6 +126,13 @@ class FLAT_TRAIL {
     }
 
     template <typename UNDO> void restoreAll(UNDO&& undo) { backtrack(-1, undo); }
+
+    size_t size() const { return log_.size(); }
+    // Hands every entry logged after `position` was taken, the latest first,
+    // to undo(index, datum) (see UNDO_LOG::undoTo()).
+    template <typename UNDO> void undoTo(size_t position, UNDO&& undo) {
+        log_.undoTo(position, [&](ENTRY entry) { undo(entry.index, entry.datum); });
+    }
 
   private:
     struct ENTRY {

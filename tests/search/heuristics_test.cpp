@@ -211,18 +211,34 @@ TEST(HeuristicsTest, KeyedRankingAgreesWithTheRecords) {
                     << list.front() << ' ' << a.atom << ' ' << b.atom;
             }
         }
-        for (unsigned type = 0; type <= 9; ++type) {
+        // Types 0 to 9 throughout, then a different type at each position.
+        for (unsigned type = 0; type <= 10; ++type) {
+            std::vector<unsigned> combinations(list.size(), type);
+            if (type == 10) {
+                for (size_t j = 0; j < list.size(); ++j)
+                    combinations[j] = static_cast<unsigned>((j + 3) % 10);
+            }
             for (bool complements : {false, true}) {
-                const HEURISTICS h(list, std::vector<unsigned>(list.size(), type), complements);
+                const HEURISTICS h(list, combinations, complements);
+                // Keys fresh for each comparison, and keys kept from one
+                // comparison to the next as the cache keeps them, so that a
+                // comparison starts from the keys earlier ones computed.
+                std::vector<RANK_KEYS> kept(candidates.size());
+                for (const CANDIDATE& c : candidates)
+                    HEURISTICS::resetKeys(c, kept[c.atom]);
                 for (const CANDIDATE& a : candidates) {
                     for (const CANDIDATE& b : candidates) {
                         RANK_KEYS aKeys;
                         RANK_KEYS bKeys;
                         HEURISTICS::resetKeys(a, aKeys);
                         HEURISTICS::resetKeys(b, bKeys);
-                        EXPECT_EQ(h.rank(a, aKeys, b, bKeys), h.rank(a, b))
+                        const int expected = h.rank(a, b);
+                        EXPECT_EQ(h.rank(a, aKeys, b, bKeys), expected)
                             << list.front() << ' ' << type << ' ' << complements << ' ' << a.atom
                             << ' ' << b.atom;
+                        EXPECT_EQ(h.rank(a, kept[a.atom], b, kept[b.atom]), expected)
+                            << list.front() << ' ' << type << ' ' << complements << ' ' << a.atom
+                            << ' ' << b.atom << " kept";
                     }
                 }
             }

@@ -1,5 +1,6 @@
 // The undo logs of the search: changes made at several levels, some levels
-// without changes, taken back level by level and all at once.
+// without changes, taken back level by level, all at once, and back to a
+// position within a level.
 #include "search/assignment.hpp"
 #include "search/trail.hpp"
 
@@ -58,6 +59,47 @@ TEST(TrailTest, BacktrackRestoresExactlyTheLevelsAbove) {
     EXPECT_EQ(fields[3], 0);
 }
 
+// A look-ahead logs at the current level and undoes to the position it
+// started from; the level must still be taken back whole later, whether or
+// not it had logged a change before that position.
+TEST(TrailTest, UndoToAPositionLeavesTheLevelsIntact) {
+    for (bool changedBefore : {false, true}) {
+        std::vector<int16_t> fields(3, 0);
+        TRAIL<int16_t> trail;
+        FLAT_TRAIL flat;
+        std::vector<int32_t> flatFields(3, 0);
+        auto set = [&](size_t i, int16_t value, int32_t level) {
+            trail.save(&fields[i], level);
+            fields[i] = value;
+            flat.save(static_cast<uint32_t>(i), flatFields[i], level);
+            flatFields[i] = value;
+        };
+        auto undoFlat = [&](uint32_t i, int32_t previous) { flatFields[i] = previous; };
+        auto expect = [&](std::vector<int16_t> expected, const char* step) {
+            EXPECT_EQ(fields, expected) << step << ' ' << changedBefore;
+            EXPECT_EQ(flatFields, std::vector<int32_t>(expected.begin(), expected.end()))
+                << step << ' ' << changedBefore;
+        };
+        set(0, 1, 0);
+        if (changedBefore) set(1, 2, 2);
+        const std::vector<int16_t> before = fields;
+        const size_t position = trail.size();
+        const size_t flatPosition = flat.size();
+        set(1, 3, 2);
+        set(2, 4, 2);
+        trail.undoTo(position);
+        flat.undoTo(flatPosition, undoFlat);
+        expect(before, "look-ahead undone");
+        set(2, 5, 2);
+        trail.backtrack(1);
+        flat.backtrack(1, undoFlat);
+        expect({1, 0, 0}, "level 2 taken back");
+        trail.restoreAll();
+        flat.restoreAll(undoFlat);
+        expect({0, 0, 0}, "everything");
+    }
+}
+
 TEST(TrailTest, AssignmentUndoesNestedChoicePoints) {
     const std::vector<uint32_t> cost{0};
     ASSIGNMENT assignment(3, cost);
@@ -83,6 +125,22 @@ TEST(TrailTest, AssignmentUndoesNestedChoicePoints) {
     EXPECT_EQ(assignment.value(1), UNDEFINED);
     EXPECT_EQ(assignment.pendingMustBeTrue(), 0u);
     EXPECT_EQ(assignment.cost()[0], 0u);
+
+    // A marker taken without the stack, as a look-ahead takes it, inside a
+    // choice point that is undone afterwards.
+    assignment.pushMarker();
+    assignment.set(2, MUST_BE_TRUE);
+    const ASSIGNMENT::MARKER marker = assignment.marker();
+    assignment.set(1, MUST_BE_TRUE);
+    assignment.addCost(0, 3);
+    assignment.undoTo(marker);
+    EXPECT_EQ(assignment.value(1), UNDEFINED);
+    EXPECT_EQ(assignment.value(2), MUST_BE_TRUE);
+    EXPECT_EQ(assignment.pendingMustBeTrue(), 1u);
+    EXPECT_EQ(assignment.cost()[0], 0u);
+    assignment.undoToMarker();
+    EXPECT_EQ(assignment.value(2), UNDEFINED);
+    EXPECT_EQ(assignment.pendingMustBeTrue(), 0u);
 }
 
 } // namespace
