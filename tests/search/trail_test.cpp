@@ -7,30 +7,50 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qor {
 namespace {
 
-TEST(TrailTest, BacktrackRestoresExactlyTheLevelsAbove) {
-    std::vector<int16_t> fields(4, 0);
+// A field trail and a flat trail over the same fields, changed and taken
+// back together, so that every step checks both kinds of log.
+struct MIRRORED_TRAILS {
+    std::vector<int16_t> fields;
+    std::vector<int32_t> flatFields;
     TRAIL<int16_t> trail;
     FLAT_TRAIL flat;
-    std::vector<int32_t> flatFields(4, 0);
-    auto set = [&](size_t i, int16_t value, int32_t level) {
+
+    explicit MIRRORED_TRAILS(size_t count) : fields(count, 0), flatFields(count, 0) {}
+
+    void set(size_t i, int16_t value, int32_t level) {
         trail.save(&fields[i], level);
         fields[i] = value;
         flat.save(static_cast<uint32_t>(i), flatFields[i], level);
         flatFields[i] = value;
-    };
-    auto undoFlat = [&](uint32_t i, int32_t previous) { flatFields[i] = previous; };
+    }
+    auto undoFlat() {
+        return [this](uint32_t i, int32_t previous) { flatFields[i] = previous; };
+    }
+    void backtrack(int32_t level) {
+        trail.backtrack(level);
+        flat.backtrack(level, undoFlat());
+    }
+    void expect(const std::vector<int16_t>& expected, const std::string& step) const {
+        EXPECT_EQ(fields, expected) << step;
+        EXPECT_EQ(flatFields, std::vector<int32_t>(expected.begin(), expected.end())) << step;
+    }
+};
+
+TEST(TrailTest, BacktrackRestoresExactlyTheLevelsAbove) {
+    MIRRORED_TRAILS trails(4);
     // Level 0 changes field 0; levels 1 and 3 change nothing; level 2
     // changes field 1 twice; level 4 changes fields 0 and 2.
-    set(0, 5, 0);
-    set(1, 6, 2);
-    set(1, 7, 2);
-    set(0, 8, 4);
-    set(2, 9, 4);
+    trails.set(0, 5, 0);
+    trails.set(1, 6, 2);
+    trails.set(1, 7, 2);
+    trails.set(0, 8, 4);
+    trails.set(2, 9, 4);
 
     const struct {
         int32_t level;
@@ -42,21 +62,18 @@ TEST(TrailTest, BacktrackRestoresExactlyTheLevelsAbove) {
         {-1, {0, 0, 0, 0}}, // everything
     };
     for (const auto& step : steps) {
-        trail.backtrack(step.level);
-        flat.backtrack(step.level, undoFlat);
-        EXPECT_EQ(fields, step.expected) << "backtrack to " << step.level;
-        EXPECT_EQ(flatFields, std::vector<int32_t>(step.expected.begin(), step.expected.end()))
-            << "backtrack to " << step.level;
+        trails.backtrack(step.level);
+        trails.expect(step.expected, "backtrack to " + std::to_string(step.level));
     }
 
     // The log keeps working after backtracking: a change at a level below a
     // level marked earlier, then a deeper one.
-    set(3, 1, 1);
-    set(3, 2, 5);
-    trail.backtrack(1);
-    EXPECT_EQ(fields[3], 1);
-    trail.restoreAll();
-    EXPECT_EQ(fields[3], 0);
+    trails.set(3, 1, 1);
+    trails.set(3, 2, 5);
+    trails.backtrack(1);
+    trails.expect({0, 0, 0, 1}, "after reuse, back to level 1");
+    trails.backtrack(-1);
+    trails.expect({0, 0, 0, 0}, "after reuse, everything");
 }
 
 // A look-ahead logs at the current level and undoes to the position it
@@ -64,39 +81,24 @@ TEST(TrailTest, BacktrackRestoresExactlyTheLevelsAbove) {
 // not it had logged a change before that position.
 TEST(TrailTest, UndoToAPositionLeavesTheLevelsIntact) {
     for (bool changedBefore : {false, true}) {
-        std::vector<int16_t> fields(3, 0);
-        TRAIL<int16_t> trail;
-        FLAT_TRAIL flat;
-        std::vector<int32_t> flatFields(3, 0);
-        auto set = [&](size_t i, int16_t value, int32_t level) {
-            trail.save(&fields[i], level);
-            fields[i] = value;
-            flat.save(static_cast<uint32_t>(i), flatFields[i], level);
-            flatFields[i] = value;
-        };
-        auto undoFlat = [&](uint32_t i, int32_t previous) { flatFields[i] = previous; };
-        auto expect = [&](std::vector<int16_t> expected, const char* step) {
-            EXPECT_EQ(fields, expected) << step << ' ' << changedBefore;
-            EXPECT_EQ(flatFields, std::vector<int32_t>(expected.begin(), expected.end()))
-                << step << ' ' << changedBefore;
-        };
-        set(0, 1, 0);
-        if (changedBefore) set(1, 2, 2);
-        const std::vector<int16_t> before = fields;
-        const size_t position = trail.size();
-        const size_t flatPosition = flat.size();
-        set(1, 3, 2);
-        set(2, 4, 2);
-        trail.undoTo(position);
-        flat.undoTo(flatPosition, undoFlat);
-        expect(before, "look-ahead undone");
-        set(2, 5, 2);
-        trail.backtrack(1);
-        flat.backtrack(1, undoFlat);
-        expect({1, 0, 0}, "level 2 taken back");
-        trail.restoreAll();
-        flat.restoreAll(undoFlat);
-        expect({0, 0, 0}, "everything");
+        const std::string when = changedBefore ? " (level changed before)" : "";
+        MIRRORED_TRAILS trails(3);
+        trails.set(0, 1, 0);
+        if (changedBefore) trails.set(1, 2, 2);
+        const std::vector<int16_t> before = trails.fields;
+        const size_t position = trails.trail.size();
+        const size_t flatPosition = trails.flat.size();
+        trails.set(1, 3, 2);
+        trails.set(2, 4, 2);
+        trails.trail.undoTo(position);
+        trails.flat.undoTo(flatPosition, trails.undoFlat());
+        trails.expect(before, "look-ahead undone" + when);
+        trails.set(2, 5, 2);
+        trails.backtrack(1);
+        trails.expect({1, 0, 0}, "level 2 taken back" + when);
+        trails.trail.restoreAll();
+        trails.flat.restoreAll(trails.undoFlat());
+        trails.expect({0, 0, 0}, "everything" + when);
     }
 }
 
