@@ -20,37 +20,37 @@ namespace qor {
 
 namespace {
 
-// Eight bytes of `values` from `offset`, as one word.
-uint64_t wordAt(const TruthValue* values, size_t offset) {
+// Eight bytes from `offset` bytes past `data`, as one word.
+uint64_t wordAt(const void* data, size_t offset) {
     uint64_t word;
-    std::memcpy(&word, reinterpret_cast<const char*>(values) + offset, sizeof word);
+    std::memcpy(&word, static_cast<const char*>(data) + offset, sizeof word);
     return word;
 }
 
-// Calls `visit` for every atom whose value differs between the two arrays,
-// in increasing order. Few values change between checks, so sixteen values
-// are compared at a time as eight words with one branch for all of them;
-// only a block that differs is looked at value by value.
-template <class VISIT>
-void forEachDifference(const TruthValue* values, const TruthValue* lastValues, GROUND_ATOM count,
-                       VISIT visit) {
-    static_assert(sizeof(TruthValue) == 4);
-    GROUND_ATOM first = 0;
-    for (; count - first >= 16; first += 16) {
-        const TruthValue* now = values + first;
-        const TruthValue* last = lastValues + first;
+// Calls `visit` for every index below `count` whose element differs between
+// the two arrays, in increasing order. Few elements change between checks,
+// so 64 bytes are compared at a time as eight words with one branch for all
+// of them; only a block that differs is looked at element by element.
+template <class T, class VISIT>
+void forEachDifference(const T* now, const T* last, size_t count, VISIT visit) {
+    constexpr size_t BLOCK = 64 / sizeof(T);
+    static_assert(BLOCK * sizeof(T) == 64);
+    size_t first = 0;
+    for (; count - first >= BLOCK; first += BLOCK) {
+        const T* a = now + first;
+        const T* b = last + first;
         const uint64_t differ =
-            ((wordAt(now, 0) ^ wordAt(last, 0)) | (wordAt(now, 8) ^ wordAt(last, 8))) |
-            ((wordAt(now, 16) ^ wordAt(last, 16)) | (wordAt(now, 24) ^ wordAt(last, 24))) |
-            ((wordAt(now, 32) ^ wordAt(last, 32)) | (wordAt(now, 40) ^ wordAt(last, 40))) |
-            ((wordAt(now, 48) ^ wordAt(last, 48)) | (wordAt(now, 56) ^ wordAt(last, 56)));
+            ((wordAt(a, 0) ^ wordAt(b, 0)) | (wordAt(a, 8) ^ wordAt(b, 8))) |
+            ((wordAt(a, 16) ^ wordAt(b, 16)) | (wordAt(a, 24) ^ wordAt(b, 24))) |
+            ((wordAt(a, 32) ^ wordAt(b, 32)) | (wordAt(a, 40) ^ wordAt(b, 40))) |
+            ((wordAt(a, 48) ^ wordAt(b, 48)) | (wordAt(a, 56) ^ wordAt(b, 56)));
         if (differ == 0) continue;
-        for (GROUND_ATOM atom = first; atom < first + 16; ++atom) {
-            if (values[atom] != lastValues[atom]) visit(atom);
+        for (size_t i = first; i < first + BLOCK; ++i) {
+            if (now[i] != last[i]) visit(static_cast<GROUND_ATOM>(i));
         }
     }
-    for (GROUND_ATOM atom = first; atom < count; ++atom) {
-        if (values[atom] != lastValues[atom]) visit(atom);
+    for (size_t i = first; i < count; ++i) {
+        if (now[i] != last[i]) visit(static_cast<GROUND_ATOM>(i));
     }
 }
 
@@ -396,20 +396,7 @@ void MODEL_CHECKER::forgetChangedClauses() {
         }
         return;
     }
-    // Eight marks at a time: X changes in few atoms between checks.
-    for (size_t first = 0; first < atomCount; first += 8) {
-        const size_t end = std::min(first + 8, atomCount);
-        if (end - first == 8) {
-            uint64_t now = 0;
-            uint64_t last = 0;
-            std::memcpy(&now, inX + first, 8);
-            std::memcpy(&last, lastInX + first, 8);
-            if (now == last) continue;
-        }
-        for (size_t atom = first; atom < end; ++atom) {
-            if (inX[atom] != lastInX[atom]) forgetAround(static_cast<GROUND_ATOM>(atom));
-        }
-    }
+    forEachDifference(inX, static_cast<const uint8_t*>(lastInX), atomCount, forgetAround);
 }
 
 void MODEL_CHECKER::forgetClause(uint32_t id) {
