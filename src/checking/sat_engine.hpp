@@ -345,6 +345,10 @@ class SAT_ENGINE {
     // assumptionOrder_; the variables of the test are those above 0.
     std::vector<uint32_t> pTestCount_;
     std::vector<uint8_t> pSeen_; // per variable, during one analysis
+    // Per activation variable: set aside false, outside the trail, while
+    // the tests leave its clause out (see searchPersistently).
+    std::vector<uint8_t> pDisabled_;
+    std::vector<uint32_t> leaving_; // the activations of the order the test drops
     // Decision heap: every free atom variable, of this test or not, except
     // those a test set aside because they are not its own; they return to
     // the heap when the test ends, and a variable returns when it is freed.

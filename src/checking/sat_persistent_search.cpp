@@ -90,11 +90,13 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     }
     common = std::min(common, openLevels);
     size_t ordered = common;
+    leaving_.clear();
     for (size_t i = common; i < assumptionOrder_.size(); ++i) {
         const uint32_t activation = assumptionOrder_[i];
         if ((orderHits_[i / 64] >> (i % 64) & 1) == 0) {
             pOrderPosition_[activation] = NO_VARIABLE;
             countTestVariables(activation, -1);
+            leaving_.push_back(activation);
             continue;
         }
         pOrderPosition_[activation] = static_cast<uint32_t>(ordered);
@@ -105,8 +107,28 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
         pOrderPosition_[activation] = static_cast<uint32_t>(assumptionOrder_.size());
         assumptionOrder_.push_back(activation);
         countTestVariables(activation, 1);
+        if (pDisabled_[activation]) {
+            pDisabled_[activation] = 0;
+            pValue_[2 * activation] = -1;
+            pValue_[2 * activation + 1] = -1;
+        }
     }
     backjumpTo(static_cast<uint32_t>(common));
+    // The activation variables the test drops are set aside false, outside
+    // the trail: the clauses they guard are satisfied while the tests leave
+    // them out, so that their watches come to rest and propagation stops
+    // reading them. Nothing is ever inferred from a false activation
+    // variable, since no clause holds its positive literal. Where a
+    // set-aside variable let a watch stay on a false literal, the clause's
+    // other watch is on a literal that was not false then, or on the
+    // variable's own literal, so the clause is read again before all its
+    // literals can be false unnoticed once the variable is back.
+    for (uint32_t activation : leaving_) {
+        if (pValue_[2 * activation] >= 0) continue;
+        pDisabled_[activation] = 1;
+        pValue_[2 * activation] = 0;
+        pValue_[2 * activation + 1] = 1;
+    }
 
     SearchResult result = SEARCH_UNDECIDED;
     uint32_t conflicts = 0;
@@ -299,6 +321,7 @@ uint32_t SAT_ENGINE::newVariable(GROUND_ATOM atom) {
     pTestCount_.push_back(0);
     pOrderPosition_.push_back(NO_VARIABLE);
     pSeen_.push_back(0);
+    pDisabled_.push_back(0);
     pStoredOf_.push_back(NO_CLAUSE);
     if (watches_.size() < pValue_.size()) watches_.resize(pValue_.size());
     if (atom != ACTIVATION) heapInsert(v);
@@ -552,6 +575,7 @@ void SAT_ENGINE::forgetDatabase() {
     pTestCount_.clear();
     pOrderPosition_.clear();
     pSeen_.clear();
+    pDisabled_.clear();
     pStoredOf_.clear();
     pTrail_.clear();
     pLevelStart_.clear();

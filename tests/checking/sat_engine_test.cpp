@@ -339,6 +339,45 @@ TEST(SatEngine, NearCopiesOfEarlierSetsAreDecidedOnTheirOwn) {
     }
 }
 
+// A fixed pool of clauses, each test a random half of it that differs from
+// the previous one in a few clauses: every clause leaves the tests and comes
+// back many times, while the clauses both tests share keep their atoms'
+// values from one test to the next. A clause set aside while it was out
+// must bind again once it is back.
+TEST(SatEngine, ClausesThatLeaveAndComeBackBindAgain) {
+    for (const EngineSetup& setup : ENGINE_SETUPS) {
+        std::mt19937 random(17);
+        SAT_ENGINE engine(setup.searchConflicts, setup.storedClauses);
+        int flips = 0;
+        bool last = false;
+        for (int pool = 0; pool < 20; ++pool) {
+            const int variables = 6 + static_cast<int>(random() % 8);
+            std::vector<Clause> clauses;
+            while (static_cast<int>(clauses.size()) < 9 * variables)
+                clauses.push_back(randomClauseOf(random, variables, 3, 1));
+            std::vector<bool> in(clauses.size());
+            for (size_t k = 0; k < in.size(); ++k)
+                in[k] = random() % 2 == 0;
+            for (int round = 0; round < 150; ++round) {
+                for (int change = 1 + static_cast<int>(random() % 3); change > 0; --change) {
+                    const size_t k = random() % in.size();
+                    in[k] = !in[k];
+                }
+                std::vector<Clause> test;
+                for (size_t k = 0; k < in.size(); ++k) {
+                    if (in[k]) test.push_back(clauses[k]);
+                }
+                const bool expected = oracleSatisfiable(test, variables);
+                ASSERT_EQ(engineSatisfiable(engine, test), expected)
+                    << "pool " << pool << ", round " << round << ", " << setup.name;
+                flips += expected != last;
+                last = expected;
+            }
+        }
+        EXPECT_GT(flips, 100) << setup.name;
+    }
+}
+
 // The model checker names a clause the engine stored for an earlier test by
 // its id instead of building it again. Sequences of near-copies as above,
 // each set passing the clauses it kept from the previous one by id (while
