@@ -216,15 +216,16 @@ class SAT_ENGINE {
     SearchResult searchPersistently(const CLAUSE_SET& ruleClauses,
                                     const CLAUSE_SET& constraintClauses,
                                     std::span<const uint32_t> storedClauses);
-    // Assumes the stored clause of activation variable `activation`.
-    void assume(uint32_t activation);
+    // Assumes the stored clauses of the activation variables `activations`.
+    void assumeAll(std::span<const uint32_t> activations);
     // Counts the atom variables of the stored clause of `activation` in or
     // out (change +1 or -1) of the clauses of the current assumption order.
     void countTestVariables(uint32_t activation, int change);
     // The stored clauses named by `storedClauses`, into storedCopy_.
     void copyStoredClauses(std::span<const uint32_t> storedClauses);
-    // Finds or stores the clauses of the test, assumes them and records
-    // their ids from clauseIds_[firstId] on. False when one of them is empty.
+    // Finds or stores the clauses of the test, records their ids from
+    // clauseIds_[firstId] on and lists the activation variables of those
+    // that are no tautology in gathered_. False when one of them is empty.
     bool gatherAssumptions(const CLAUSE_SET& clauses, uint32_t firstId);
     uint32_t storedActivation(const CLAUSE_SET& clauses, uint32_t clause);
     uint32_t storeClause(const CLAUSE_SET& clauses, uint32_t clause, uint64_t hash);
@@ -340,7 +341,7 @@ class SAT_ENGINE {
     std::vector<uint32_t> pReason_;       // per assigned variable: its clause, or NO_CLAUSE
     std::vector<double> pActivity_;       // per variable: its share in recent conflicts
     std::vector<uint32_t> pHeapPosition_; // per variable: place in pHeap_, or NO_VARIABLE
-    std::vector<uint32_t> pTestStamp_;    // per variable: the last test that assumed it
+    std::vector<uint32_t> pTestStamp_;    // per variable: the last test that assumed it anew
     // Per atom variable: its occurrences in the stored clauses of
     // assumptionOrder_; the variables of the test are those above 0.
     std::vector<uint32_t> pTestCount_;
@@ -407,6 +408,7 @@ class SAT_ENGINE {
     // order, as gathered; the places of the order that the test assumes
     // again, one bit each.
     std::vector<uint32_t> newAssumptions_;
+    std::vector<uint32_t> gathered_; // see gatherAssumptions
     std::vector<uint64_t> orderHits_;
     // The activation variables of the test in the order of their levels;
     // between tests, those of the last test, whose levels are still open

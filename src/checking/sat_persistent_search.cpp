@@ -66,13 +66,14 @@ SAT_ENGINE::SearchResult SAT_ENGINE::searchPersistently(const CLAUSE_SET& ruleCl
     }
     newAssumptions_.clear();
     orderHits_.assign((assumptionOrder_.size() + 63) / 64, 0);
-    for (uint32_t activation : storedClauses)
-        assume(activation);
+    assumeAll(storedClauses);
+    gathered_.clear();
     if (!gatherAssumptions(ruleClauses, 0) ||
         !gatherAssumptions(constraintClauses, ruleClauses.size())) {
         clauseIds_.assign(clauseIds_.size(), NO_STORED_CLAUSE);
         return SEARCH_NO_MODEL;
     }
+    assumeAll(gathered_);
     // The assumptions the previous test shares with this one come first, in
     // their order there, then the others: the levels of the shared prefix
     // stay open, and a clause that comes and goes drifts to the end, behind
@@ -198,19 +199,28 @@ bool SAT_ENGINE::gatherAssumptions(const CLAUSE_SET& clauses, uint32_t firstId) 
         if (clauses.positive(c).empty() && clauses.negative(c).empty()) return false;
         const uint32_t activation = storedActivation(clauses, c);
         clauseIds_[firstId + c] = activation;
-        if (activation != NO_VARIABLE) assume(activation); // else a tautology
+        if (activation != NO_VARIABLE) gathered_.push_back(activation); // else a tautology
     }
     return true;
 }
 
-void SAT_ENGINE::assume(uint32_t activation) {
-    if (pTestStamp_[activation] == testStamp_) return;
-    pTestStamp_[activation] = testStamp_;
-    const uint32_t position = pOrderPosition_[activation];
-    if (position == NO_VARIABLE) {
+void SAT_ENGINE::assumeAll(std::span<const uint32_t> activations) {
+    // Nearly all the clauses a test assumes were assumed by the previous
+    // test too: their places in the order are marked (a place hit twice
+    // keeps its bit), through local pointers that the rare push of a new
+    // one does not make the loop reload. The new ones are listed once each,
+    // by their stamps.
+    const uint32_t* const orderPosition = pOrderPosition_.data();
+    uint64_t* const orderHits = orderHits_.data();
+    for (uint32_t activation : activations) {
+        const uint32_t position = orderPosition[activation];
+        if (position != NO_VARIABLE) {
+            orderHits[position / 64] |= uint64_t{1} << (position % 64);
+            continue;
+        }
+        if (pTestStamp_[activation] == testStamp_) continue;
+        pTestStamp_[activation] = testStamp_;
         newAssumptions_.push_back(activation);
-    } else {
-        orderHits_[position / 64] |= uint64_t{1} << (position % 64);
     }
 }
 
