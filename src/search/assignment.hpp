@@ -32,8 +32,11 @@ class ASSIGNMENT {
     // literal false. Undoing a choice point brings back the values it
     // recorded, which had all been seen.
     bool seenFalse(uint32_t literal) const { return seenFalse_[literal]; }
+    // Both bytes of the atom are read as one pair.
     bool seenUndefined(GROUND_ATOM atom) const {
-        return (seenFalse_[2 * atom] | seenFalse_[2 * atom + 1]) == 0;
+        uint16_t pair;
+        std::memcpy(&pair, &seenFalse_[2 * size_t{atom}], sizeof pair);
+        return pair == 0;
     }
     // The bytes of seenFalse(), indexed by literal: read by the hottest loops.
     // Two more bytes, at alwaysSeenFalse() and the literal after it, say for

@@ -281,7 +281,9 @@ class MODEL_GENERATOR {
     bool bodyBecameTrue(uint32_t rule);
     bool positiveBodyAtomBecameTrue(uint32_t rule, bool wasMustBeTrue);
     bool negatedBodyAtomBecameFalse(uint32_t rule);
-    bool ruleInference(uint32_t rule);
+    [[gnu::always_inline]] bool ruleInference(uint32_t rule);
+    [[gnu::noinline]] void makeLastHeadTrue(uint32_t rule);
+    bool bodyOrMustBeTrueInference(uint32_t rule);
     bool supportInference(GROUND_ATOM atom);
     // Inlined into the loops over a rule's head atoms.
     [[gnu::always_inline]] bool loseSupport(GROUND_ATOM atom, uint32_t rule,
@@ -290,6 +292,7 @@ class MODEL_GENERATOR {
     // `entry` is an entry of a constraint occurrence list (see
     // BINARY_CONSTRAINT).
     [[gnu::always_inline]] bool constraintStep(uint32_t entry, bool positiveLiteral);
+    [[gnu::always_inline]] bool binaryConstraintStep(uint32_t other);
     [[gnu::always_inline]] void satisfyConstraints(std::span<const uint32_t> entries);
     [[gnu::always_inline]] void satisfyBinaryConstraints(GROUND_ATOM atom);
     // Whether the literal (atom * 2 + 1 if negated) is false by the value

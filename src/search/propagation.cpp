@@ -120,13 +120,16 @@ inline bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
             satisfyConstraints(constraintPosOccurrences_.of(atom));
         }
     }
-    if (lists & IN_WEAK_POS) {
-        for (uint32_t w : weakPosOccurrences_.of(atom))
-            weakConstraintSatisfied(w);
-    }
-    if (lists & IN_NEG_BODY) {
-        for (uint32_t r : negBodyOccurrences_.of(atom)) {
-            if (!negatedBodyAtomBecameFalse(r)) return false;
+    // The rarer lists are tested in pairs first.
+    if (lists & (IN_WEAK_POS | IN_NEG_BODY)) {
+        if (lists & IN_WEAK_POS) {
+            for (uint32_t w : weakPosOccurrences_.of(atom))
+                weakConstraintSatisfied(w);
+        }
+        if (lists & IN_NEG_BODY) {
+            for (uint32_t r : negBodyOccurrences_.of(atom)) {
+                if (!negatedBodyAtomBecameFalse(r)) return false;
+            }
         }
     }
     if (lists & IN_HEAD) {
@@ -138,14 +141,16 @@ inline bool MODEL_GENERATOR::onFalse(GROUND_ATOM atom) {
             if (openLiterals(rule) < 2 && !ruleInference(r)) return false;
         }
     }
-    if (lists & IN_CONSTRAINT_NEG) {
-        for (uint32_t c : constraintNegOccurrences_.of(atom)) {
-            if (!constraintStep(c, false)) return false;
+    if (lists & (IN_CONSTRAINT_NEG | IN_WEAK_NEG)) {
+        if (lists & IN_CONSTRAINT_NEG) {
+            for (uint32_t c : constraintNegOccurrences_.of(atom)) {
+                if (!constraintStep(c, false)) return false;
+            }
         }
-    }
-    if (lists & IN_WEAK_NEG) {
-        for (uint32_t w : weakNegOccurrences_.of(atom)) {
-            if (!weakConstraintStep(w, false)) return false;
+        if (lists & IN_WEAK_NEG) {
+            for (uint32_t w : weakNegOccurrences_.of(atom)) {
+                if (!weakConstraintStep(w, false)) return false;
+            }
         }
     }
     return true;
@@ -248,7 +253,12 @@ inline bool MODEL_GENERATOR::onTrue(GROUND_ATOM atom) {
             if (!positiveBodyAtomBecameTrue(r, false)) return false;
         }
     }
-    if (lists & IN_CONSTRAINT_POS) {
+    if (lists & ONLY_BINARY_CONSTRAINT_POS) {
+        // Every entry names the other literal of a binary constraint.
+        for (uint32_t c : constraintPosOccurrences_.of(atom)) {
+            if (!binaryConstraintStep(c & ~BINARY_CONSTRAINT)) return false;
+        }
+    } else if (lists & IN_CONSTRAINT_POS) {
         for (uint32_t c : constraintPosOccurrences_.of(atom)) {
             if (!constraintStep(c, true)) return false;
         }
@@ -391,10 +401,27 @@ bool MODEL_GENERATOR::bodyBecameTrue(uint32_t r) {
 
 // An open rule with fewer than two open literals: the last open literal is
 // forced so that the rule is satisfied, or the rule is violated. In
-// well-founded mode only a head literal is forced.
-bool MODEL_GENERATOR::ruleInference(uint32_t r) {
+// well-founded mode only a head literal is forced. The common case, the
+// last open head atom of a rule without must-be-true body atoms, takes the
+// short way.
+inline bool MODEL_GENERATOR::ruleInference(uint32_t r) {
     const RULE_COUNTERS& rule = ruleCounters_[r];
-    const auto valueOf = [this](GROUND_ATOM atom) { return value(atom); };
+    if (rule.mbtPos != 0 || rule.undefHead != 1) return bodyOrMustBeTrueInference(r);
+    makeLastHeadTrue(r);
+    return true;
+}
+
+// The rule's open head atom, UNDEFINED or MUST_BE_TRUE, becomes true.
+void MODEL_GENERATOR::makeLastHeadTrue(uint32_t r) {
+    const std::span<const GROUND_ATOM> head = headOf(r);
+    const size_t open = firstOpenHead(head, true, [this](GROUND_ATOM atom) { return value(atom); });
+    if (open != head.size())
+        assign(head[open], value(head[open]) == UNDEFINED ? TRUE : TRUE_FROM_MBT);
+}
+
+// The other cases of ruleInference().
+bool MODEL_GENERATOR::bodyOrMustBeTrueInference(uint32_t r) {
+    const RULE_COUNTERS& rule = ruleCounters_[r];
     auto forceBody = [&](bool negative) {
         if (wfMode_) return true;
         const uint32_t sign = negative ? 1 : 0;
@@ -410,20 +437,14 @@ bool MODEL_GENERATOR::ruleInference(uint32_t r) {
         // The must-be-true body atoms will be true.
         if (rule.undefHead == 1) {
             const std::span<const GROUND_ATOM> head = headOf(r);
-            const size_t open = firstOpenHead(head, false, valueOf);
+            const size_t open =
+                firstOpenHead(head, false, [this](GROUND_ATOM atom) { return value(atom); });
             if (open != head.size()) assign(head[open], MUST_BE_TRUE);
             return true;
         }
         if (rule.undefPos - rule.mbtPos == 1) return forceBody(false);
         if (rule.undefNeg == 1) return forceBody(true);
         return false;
-    }
-    if (rule.undefHead == 1) {
-        const std::span<const GROUND_ATOM> head = headOf(r);
-        const size_t open = firstOpenHead(head, true, valueOf);
-        if (open != head.size())
-            assign(head[open], value(head[open]) == UNDEFINED ? TRUE : TRUE_FROM_MBT);
-        return true;
     }
     if (rule.undefPos == 1) return forceBody(false);
     if (rule.undefNeg == 1) return forceBody(true);
@@ -515,23 +536,7 @@ inline void MODEL_GENERATOR::satisfyBinaryConstraints(GROUND_ATOM atom) {
 // decides by its value even before its own event: a true one would make
 // that event the conflict, so the conflict comes a little earlier instead.
 inline bool MODEL_GENERATOR::constraintStep(uint32_t entry, bool positiveLiteral) {
-    if (entry & BINARY_CONSTRAINT) {
-        const uint32_t other = entry & ~BINARY_CONSTRAINT;
-        const GROUND_ATOM otherAtom = other >> 1;
-        const TruthValue v = value(otherAtom);
-        if (other & 1) {
-            if (v == UNDEFINED) {
-                if (!wfMode_) assign(otherAtom, MUST_BE_TRUE);
-                return true;
-            }
-            return isTrueOrMustBeTrue(v);
-        }
-        // A positive other literal: a true or must-be-true atom is the
-        // conflict, an undefined one becomes false, a false one stays.
-        if (isTrueOrMustBeTrue(v)) return false;
-        if (!wfMode_) assignFalseIfUndefined(otherAtom);
-        return true;
-    }
+    if (entry & BINARY_CONSTRAINT) return binaryConstraintStep(entry & ~BINARY_CONSTRAINT);
     CONSTRAINT_COUNTERS& counters = constraintCounters_[entry];
     if (counters.satisfied) return true;
     if (positiveLiteral) {
@@ -542,6 +547,25 @@ inline bool MODEL_GENERATOR::constraintStep(uint32_t entry, bool positiveLiteral
     const int32_t open = counters.undefPos + counters.undefNeg;
     if (open == 0) return false;
     if (open == 1 && !wfMode_) forceLastConstraintLiteral(entry, counters.undefPos == 0);
+    return true;
+}
+
+// A literal of a binary constraint became true; `other` is its other
+// literal.
+inline bool MODEL_GENERATOR::binaryConstraintStep(uint32_t other) {
+    const GROUND_ATOM otherAtom = other >> 1;
+    const TruthValue v = value(otherAtom);
+    if (other & 1) {
+        if (v == UNDEFINED) {
+            if (!wfMode_) assign(otherAtom, MUST_BE_TRUE);
+            return true;
+        }
+        return isTrueOrMustBeTrue(v);
+    }
+    // A positive other literal: a true or must-be-true atom is the
+    // conflict, an undefined one becomes false, a false one stays.
+    if (isTrueOrMustBeTrue(v)) return false;
+    if (!wfMode_) assignFalseIfUndefined(otherAtom);
     return true;
 }
 
