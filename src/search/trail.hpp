@@ -88,10 +88,7 @@ template <typename FIELD> class TRAIL {
     }
 
     // Restores every change made above `level`.
-    void backtrack(int32_t level) {
-        log_.backtrack(level,
-                       [](ENTRY entry) { *entry.field = static_cast<FIELD>(entry.previous); });
-    }
+    void backtrack(int32_t level) { log_.backtrack(level, restore); }
 
     // Restores everything ever logged.
     void restoreAll() { backtrack(-1); }
@@ -99,16 +96,14 @@ template <typename FIELD> class TRAIL {
     size_t size() const { return log_.size(); }
     // Restores every change logged after `position` was taken (see
     // UNDO_LOG::undoTo()).
-    void undoTo(size_t position) {
-        log_.undoTo(position,
-                    [](ENTRY entry) { *entry.field = static_cast<FIELD>(entry.previous); });
-    }
+    void undoTo(size_t position) { log_.undoTo(position, restore); }
 
   private:
     struct ENTRY {
         FIELD* field;
         int32_t previous; // the old value
     };
+    static void restore(ENTRY entry) { *entry.field = static_cast<FIELD>(entry.previous); }
     UNDO_LOG<ENTRY> log_;
 };
 
