@@ -4,6 +4,7 @@
 #include "analysis/rewriting.hpp"
 #include "driver/options.hpp"
 #include "driver/output.hpp"
+#include "driver/query_answers.hpp"
 #include "driver/report.hpp"
 #include "driver/timer.hpp"
 #include "grounding/ground_program.hpp"
@@ -289,9 +290,7 @@ bool knownHeadCycleFree() {
 
 ANSWER_SET_CALLBACK answerSetCallback() {
     if (options.frontEnd == FRONTEND_ANSWER_SETS) return printPlainAnswerSet;
-    return [](MODEL_GENERATOR&, const INTERPRETATION&, const ASSIGNMENT&) -> bool {
-        internalError("brave and cautious verdicts not available");
-    };
+    return queryAnswerCallback(options.frontEnd == FRONTEND_BRAVE);
 }
 
 // Hands the ground program to the model generator and lets it enumerate
@@ -361,7 +360,7 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     case FRONTEND_SQL:
         internalError("SQL front-end not available");
     default:
-        internalError("brave and cautious verdicts not available");
+        answerQueryWithFacts(options.frontEnd == FRONTEND_BRAVE);
     }
     finish(0);
 }
@@ -420,7 +419,7 @@ int run(int argc, char** argv) {
 void finish(int status) {
     if (status == 0 &&
         (options.frontEnd == FRONTEND_BRAVE || options.frontEnd == FRONTEND_CAUTIOUS))
-        printOwedQueryVerdicts();
+        printOwedQueryVerdicts(options.frontEnd == FRONTEND_BRAVE);
     if (options.wait) {
         std::cout << '\n' << std::flush;
         char line[1025];

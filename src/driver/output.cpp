@@ -429,11 +429,6 @@ bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION&,
     return goOn;
 }
 
-void printOwedQueryVerdicts() {
-    // Verdicts are owed only after a search over a prepared query.
-    if (program.query) internalError("brave and cautious verdicts not available");
-}
-
 void printDeterministicConsequences(std::ostream& out, const ASSIGNMENT& consequences,
                                     bool wellFounded) {
     const std::vector<uint8_t> visible = visiblePredicates();

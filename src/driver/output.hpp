@@ -80,8 +80,4 @@ bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& facts
 void printDeterministicConsequences(std::ostream& out, const ASSIGNMENT& consequences,
                                    bool wellFounded);
 
-// The brave or cautious verdict still owed for the query when a run ends
-// with status 0.
-void printOwedQueryVerdicts();
-
 } // namespace qor

@@ -400,7 +400,7 @@ void PROGRAM_BUILDER::finishWeakConstraint(HANDLE body, HANDLE weightsHandle) {
 void PROGRAM_BUILDER::finishQuery(HANDLE body) {
     BODY literals = std::move(bodies_[body]);
     releaseBody(body);
-    storeQuery(std::move(literals.literals()), variableCount_);
+    storeQuery(std::move(literals), variableCount_);
     resetVariables();
 }
 

@@ -465,6 +465,16 @@ void appendVariables(const ATOM& atom, std::vector<uint32_t>& variables) {
     forEachVariable(atom, [&](uint32_t variable) { addUnique(variables, variable); });
 }
 
+void appendGlobalVariables(const ATOM& atom, std::vector<uint32_t>& variables) {
+    if (!atom.isAggregate()) {
+        appendVariables(atom, variables);
+        return;
+    }
+    const AGGREGATE_ATOM& aggregate = atom.aggregate();
+    if (aggregate.lowerGuard.isVariable()) addUnique(variables, aggregate.lowerGuard.value);
+    if (aggregate.upperGuard.isVariable()) addUnique(variables, aggregate.upperGuard.value);
+}
+
 bool checkRule(std::vector<ATOM>& head, std::optional<BODY>& body, unsigned variableCount) {
     if (body) {
         if (!checkAggregates(*body)) return false;
@@ -520,8 +530,11 @@ bool checkWeakConstraint(BODY& body, TERM weight, TERM level, unsigned variableC
     return true;
 }
 
-bool checkQuery(const std::vector<LITERAL>& query, unsigned variableCount) {
-    if (!isBodySafe(query)) {
+// A query is checked and normalised as the body of a constraint is, so that
+// the constraints or the rule made of it are ordinary statements.
+bool checkQuery(BODY& query, unsigned variableCount) {
+    if (!checkAggregates(query)) return false;
+    if (!isBodySafe(query.literals())) {
         reportParserError("Query is not safe");
         return false;
     }

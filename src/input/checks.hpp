@@ -23,7 +23,7 @@ inline constexpr unsigned MAX_VARIABLES = 60;
 bool checkRule(std::vector<ATOM>& head, std::optional<BODY>& body, unsigned variableCount);
 bool checkConstraint(BODY& body, unsigned variableCount);
 bool checkWeakConstraint(BODY& body, TERM weight, TERM level, unsigned variableCount);
-bool checkQuery(const std::vector<LITERAL>& query, unsigned variableCount);
+bool checkQuery(BODY& query, unsigned variableCount);
 
 // Guard normalisation when an aggregate literal is built: a guard must be a
 // variable or an integer >= 0; exclusive integer guards become inclusive.
@@ -34,5 +34,8 @@ bool normaliseGuards(AGGREGATE_ATOM& aggregate);
 // first occurrence: the arguments, or for an aggregate atom its guards, its
 // aggregated terms and the literals of its conjunction.
 void appendVariables(const ATOM& atom, std::vector<uint32_t>& variables);
+// The same for the variables `atom` shares with its statement: the arguments,
+// or the guards of an aggregate atom (the rest of an aggregate is local).
+void appendGlobalVariables(const ATOM& atom, std::vector<uint32_t>& variables);
 
 } // namespace qor

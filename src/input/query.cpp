@@ -29,16 +29,16 @@ bool isBraveOrCautious() {
 
 } // namespace
 
-void storeQuery(std::vector<LITERAL> literals, unsigned variableCount) {
+void storeQuery(BODY query, unsigned variableCount) {
     if (program.query) {
         std::cout << "Query ";
-        printLiterals(std::cout, literals);
+        printLiterals(std::cout, query.literals());
         std::cout << " replaces ";
         printLiterals(std::cout, *program.query);
         std::cout << ".\n";
     }
-    checkQuery(literals, variableCount);
-    program.query = std::move(literals);
+    checkQuery(query, variableCount);
+    program.query = std::move(query.literals());
 }
 
 bool prepareQuery() {
@@ -50,9 +50,11 @@ bool prepareQuery() {
         return false;
     }
     const std::vector<LITERAL>& query = *program.query;
+    // The variables of an aggregate's set are its own: they neither make the
+    // query non-ground nor name an answer column.
     std::vector<uint32_t> variables;
     for (const LITERAL& literal : query)
-        appendVariables(literal.atom, variables);
+        appendGlobalVariables(literal.atom, variables);
     const bool ground = variables.empty();
     program.queryGround = ground;
     if (!ground && !isBraveOrCautious()) {
@@ -78,11 +80,13 @@ bool prepareQuery() {
         return true;
     }
 
-    // Its ground instances are the answers: one argument per variable number
-    // up to the highest one of the query.
-    const uint32_t arity = *std::max_element(variables.begin(), variables.end()) + 1;
+    // Its ground instances are the answers: one argument per variable of the
+    // query, in number order. Variables are numbered from 0 in order of
+    // appearance, so without aggregates these are the numbers 0 to the
+    // highest one.
+    std::sort(variables.begin(), variables.end());
     std::vector<TERM> arguments;
-    for (uint32_t number = 0; number < arity; ++number)
+    for (uint32_t number : variables)
         arguments.push_back(TERM::variable(number));
     std::vector<ATOM> head;
     head.emplace_back("#query", arguments, PREDICATE_IDB);

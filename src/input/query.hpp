@@ -4,7 +4,7 @@
 // program store; the count of constraints added for it is kept here.
 #pragma once
 
-#include "program/atom.hpp"
+#include "program/rule.hpp"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ namespace qor {
 
 // Parser action for "body ?": announces a replaced query on standard output,
 // checks the new one and keeps it even when a check fails.
-void storeQuery(std::vector<LITERAL> literals, unsigned variableCount);
+void storeQuery(BODY query, unsigned variableCount);
 
 // Turns the query into constraints or into the "#query" rule, as the
 // reasoning mode asks. Returns false (after its message on standard error)
