@@ -7,6 +7,7 @@
 #include "driver/query_answers.hpp"
 #include "driver/report.hpp"
 #include "driver/timer.hpp"
+#include "frontends/planning/planning.hpp"
 #include "grounding/ground_program.hpp"
 #include "grounding/instantiator.hpp"
 #include "grounding/propositional_grounder.hpp"
@@ -74,6 +75,29 @@ void registerBuiltinsAndDefaultObject() {
     createDefaultObject();
 }
 
+bool planning() {
+    return options.frontEnd == FRONTEND_PLANNING_C || options.frontEnd == FRONTEND_PLANNING_K;
+}
+
+// The planning front-end's share of the command line, handed over before
+// the first ".plan" file is read.
+void configurePlanning() {
+    planning::PLANNING_CONFIGURATION configuration;
+    configuration.languageC = options.frontEnd == FRONTEND_PLANNING_C;
+    configuration.planningMode = options.planningMode;
+    configuration.secureCheck = options.secureCheck;
+    configuration.soundCheck = options.soundCheck;
+    configuration.completeCheck = options.completeCheck;
+    configuration.planLength = options.planLength;
+    configuration.minActions = options.planMinActions;
+    configuration.maxActions = options.planMaxActions;
+    configuration.planCache = options.planCache;
+    configuration.maxInt = options.maxInt;
+    configuration.silent = options.silent;
+    configuration.finish = [](int status) { finish(status); };
+    planning::configurePlanning(configuration);
+}
+
 // Reads one command-line file with the reader its name ending selects.
 void readFile(const std::string& name) {
     inputPosition.inputName = name;
@@ -91,9 +115,8 @@ void readFile(const std::string& name) {
         if (options.frontEnd != FRONTEND_SQL) refuseAtOnce("SQL frontend not selected.");
         internalError("SQL input not available");
     } else if (name.ends_with(".plan")) {
-        if (options.frontEnd != FRONTEND_PLANNING_C && options.frontEnd != FRONTEND_PLANNING_K)
-            refuseAtOnce("No planning frontend selected.");
-        internalError("planning input not available");
+        if (!planning()) refuseAtOnce("No planning frontend selected.");
+        planning::readPlanningInput(file);
     } else {
         readCoreInput(file);
     }
@@ -104,6 +127,7 @@ void readFile(const std::string& name) {
 // Files in command-line order, then standard input wherever "--" stood.
 // Readers count their errors; reading goes on after each one.
 void readInputs() {
+    if (planning()) configurePlanning();
     inputPosition.internalInvocation = false;
     for (const std::string& name : options.inputFiles)
         readFile(name);
@@ -139,7 +163,8 @@ void translateFrontEndProblem() {
         internalError("diagnosis front-end not available");
     case FRONTEND_PLANNING_C:
     case FRONTEND_PLANNING_K:
-        internalError("planning front-end not available");
+        planning::translatePlanningProblem();
+        break;
     default:
         break;
     }
@@ -290,6 +315,7 @@ bool knownHeadCycleFree() {
 
 ANSWER_SET_CALLBACK answerSetCallback() {
     if (options.frontEnd == FRONTEND_ANSWER_SETS) return printPlainAnswerSet;
+    if (planning()) return planning::planCallback;
     return queryAnswerCallback(options.frontEnd == FRONTEND_BRAVE);
 }
 
@@ -329,6 +355,10 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     configuration.forwardPartialChecks = options.OPf;
     configuration.modelCheckMethod = options.OMm;
     configuration.statsLevel = options.stats;
+    if (planning()) {
+        configuration.candidateFilter = planning::planFilter;
+        planning::setSearchConfiguration(configuration);
+    }
     MODEL_GENERATOR generator(std::move(configuration));
     if (options.det || options.wellFounded) {
         generator.computeDeterministic(options.wellFounded, [](const ASSIGNMENT& consequences) {
@@ -359,6 +389,10 @@ ANSWER_SET_CALLBACK answerSetCallback() {
         break;
     case FRONTEND_SQL:
         internalError("SQL front-end not available");
+    case FRONTEND_PLANNING_C:
+    case FRONTEND_PLANNING_K:
+        planning::printFactsPlan(groundProgram.I);
+        break;
     default:
         answerQueryWithFacts(options.frontEnd == FRONTEND_BRAVE);
     }
@@ -374,6 +408,7 @@ ANSWER_SET_CALLBACK answerSetCallback() {
         finish(0);
     }
     if (inconsistent) endWithoutAnswerSets();
+    if (planning()) planning::planningPreSearchHook();
     if (!groundProgram.rules.empty() || options.wellFounded)
         searchAnswerSets(costs, usesAggregates);
     answerWithFacts(costs);
