@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Seeded random-input test of the core-language reader.
+"""Seeded random-input test of the core-language reader and the ".plan" reader.
 
 Mutates the programs of the corpus (byte flips, token insertions, splices,
 truncations, random token soup) and runs qor on each result with every
-non-ground dump switched on. A run passes when qor ends by itself within the
+non-ground dump switched on. Corpus files ending in ".plan" are action
+descriptions: their mutations are read by the planning front-end, with a
+small plan length and plan count so that every run stays short. A run passes when qor ends by itself within the
 time limit with one of its own exit statuses, and no sanitizer reported
 anything. Failing inputs are written to the directory given by --keep.
 
@@ -26,10 +28,19 @@ TOKENS = [
     "o : o2 { -a. }", "3..1", "p(1..3).", "X = Y + Z", "#maxint = 5.", "aux#1", "__x",
 ]
 
+PLAN_TOKENS = [
+    "fluents:", "actions:", "always:", "initially:", "goal:", "caused ", "if ", "after ",
+    "executable ", "nonexecutable ", "forbidden ", "inertial ", "default ", "total ",
+    "requires ", "costs ", "where ", "time", "noConcurrency.", "securePlan.", "false", "False",
+    "f", "f(X)", "a(X,Y)", "-f", "~f", "not ", "non ", ",", ".", ":", "?", "? (2)", "(", ")",
+    "X", "_", "1", "1234567890", "#maxint", "#int(X)", "#succ(X,Y)", "X = Y + Z", "<>", "==",
+    "=<", "!", "#", "#foo", "\"s\"", "\"", "%c\n", "\n", "\t", "\x00", "\xff", "$",
+]
+
 EXIT_STATUSES = {0, 1, 2, 255}
 
 
-def mutate(rng, data, corpus):
+def mutate(rng, data, corpus, tokens=TOKENS):
     text = bytearray(data)
     for _ in range(rng.randint(1, 8)):
         choice = rng.randrange(6)
@@ -37,7 +48,7 @@ def mutate(rng, data, corpus):
         if choice == 0 and text:
             text[rng.randrange(len(text))] = rng.randrange(256)
         elif choice in (1, 2):
-            text[pos:pos] = rng.choice(TOKENS).encode("latin-1")
+            text[pos:pos] = rng.choice(tokens).encode("latin-1")
         elif choice == 3 and text:
             end = min(len(text), pos + rng.randint(1, 20))
             del text[pos:end]
@@ -46,16 +57,20 @@ def mutate(rng, data, corpus):
             start = rng.randint(0, len(other))
             text[pos:pos] = other[start:start + rng.randint(1, 200)]
         else:
-            soup = "".join(rng.choice(TOKENS) for _ in range(rng.randint(1, 40)))
+            soup = "".join(rng.choice(tokens) for _ in range(rng.randint(1, 40)))
             text[pos:pos] = soup.encode("latin-1")
     if rng.random() < 0.05:
         text = bytearray(text * rng.randint(2, 50))
     return bytes(text)
 
 
-def run_one(qor, path, data, use_stdin):
+def run_one(qor, path, data, use_stdin, planning=None):
     args = [qor, "-silent", "--print-edb", "--print-idb", "--print-constraints",
             "--print-wconstraints"]
+    if planning:
+        # A mutated goal may ask for any plan length; the option bounds it.
+        args += [planning, "-planlength=2", "-n=3"]
+        use_stdin = False
     if use_stdin:
         args.append("--")
     else:
@@ -86,25 +101,32 @@ def main():
     parser.add_argument("--keep", default=None)
     parser.add_argument("corpus")
     args = parser.parse_args()
-    corpus = []
+    corpus, plans = [], []
     for name in sorted(os.listdir(args.corpus)):
         with open(os.path.join(args.corpus, name), "rb") as handle:
-            corpus.append(handle.read())
+            (plans if name.endswith(".plan") else corpus).append(handle.read())
     rng = random.Random(args.seed)
     failures = 0
     with tempfile.TemporaryDirectory() as work:
-        path = os.path.join(work, "input.dl")
         for iteration in range(args.iterations):
-            data = mutate(rng, rng.choice(corpus), corpus)
+            planning = None
+            if plans and rng.random() < 0.3:
+                planning = rng.choice(["-FPopt", "-FPsec", "-FP", "-FPc"])
+                data = mutate(rng, rng.choice(plans), plans, PLAN_TOKENS)
+                path = os.path.join(work, "input.plan")
+            else:
+                data = mutate(rng, rng.choice(corpus), corpus)
+                path = os.path.join(work, "input.dl")
             with open(path, "wb") as handle:
                 handle.write(data)
-            problem = run_one(os.path.abspath(args.qor), path, data, rng.random() < 0.2)
+            problem = run_one(os.path.abspath(args.qor), path, data, rng.random() < 0.2, planning)
             if problem:
                 failures += 1
                 print(f"FAIL iteration {iteration} (seed {args.seed}): {problem}")
                 if args.keep:
                     os.makedirs(args.keep, exist_ok=True)
-                    with open(os.path.join(args.keep, f"crash-{args.seed}-{iteration}.dl"), "wb") as h:
+                    suffix = ".plan" if planning else ".dl"
+                    with open(os.path.join(args.keep, f"crash-{args.seed}-{iteration}{suffix}"), "wb") as h:
                         h.write(data)
     print(f"{args.iterations - failures} passed, {failures} failed")
     return 1 if failures else 0
