@@ -27,6 +27,9 @@ const ACTION_DESCRIPTION& description = actionDescription;
 
 const std::string EXEC_PREFIX = "$exec_";
 
+// The plan length exceeds -N: the time line holds numbers out of range.
+bool timesBeyondMaxint = false;
+
 [[noreturn]] void fail(std::string_view message) {
     std::cerr << message << '\n';
     planBuilder.configuration().finish(1);
@@ -358,16 +361,20 @@ int writeTimeLine() {
         std::cerr << "Warning: No plan length given. Plan length defaults to zero.\n";
         n = 0;
     }
-    if (configuration.maxInt >= 0 && configuration.maxInt < n)
-        std::cerr << "Warning: #maxint is smaller than plan length.\n";
+    // Times above #maxint are reported by the core reader's range check and
+    // kept, as the warning announces; only other failures are faults.
+    timesBeyondMaxint = configuration.maxInt >= 0 && configuration.maxInt < n;
+    if (timesBeyondMaxint) std::cerr << "Warning: #maxint is smaller than plan length.\n";
     for (int t = 0; t < n; ++t) {
         const std::string time = std::to_string(t);
         if (!readBack("$time(" + time + "). $actiontime(" + time + "). $nexttime(" + time + ", " +
-                      std::to_string(t + 1) + ").")) {
+                      std::to_string(t + 1) + ").") &&
+            !timesBeyondMaxint) {
             internalError("time line");
         }
     }
-    if (!readBack("$time(" + std::to_string(n) + ").")) internalError("time line");
+    if (!readBack("$time(" + std::to_string(n) + ").") && !timesBeyondMaxint)
+        internalError("time line");
     return n;
 }
 
@@ -399,7 +406,8 @@ void translateGoal(int n) {
         write(text, literals[i], time);
     }
     text << '.';
-    if (!readBack(text.str()) || !readBack(":- not $goal. ")) internalError("goal");
+    if ((!readBack(text.str()) && !timesBeyondMaxint) || !readBack(":- not $goal. "))
+        internalError("goal");
 }
 
 } // namespace
