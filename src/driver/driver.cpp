@@ -1,6 +1,7 @@
 #include "driver/driver.hpp"
 
 #include "analysis/depgraph.hpp"
+#include "analysis/objects.hpp"
 #include "analysis/rewriting.hpp"
 #include "driver/options.hpp"
 #include "driver/output.hpp"
@@ -168,10 +169,6 @@ void translateFrontEndProblem() {
     default:
         break;
     }
-}
-
-void flattenObjects() {
-    if (program.objectsInUse()) internalError("object flattening not available");
 }
 
 // The grammar accepts import and export statements; this build cannot carry
@@ -431,7 +428,7 @@ int run(int argc, char** argv) {
     // Reports every arity clash between p and -p before the run ends.
     if (!addStrongNegationConstraints()) finish(1);
     if (!prepareQuery()) finish(1);
-    flattenObjects();
+    if (program.objectsInUse()) flattenObjects(program, std::cerr);
     phaseTimers.parsing.stop();
     reportImportsAndExports();
     const BasicRewritingResult rewriting = rewriteProgram();

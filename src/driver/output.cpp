@@ -1,5 +1,6 @@
 #include "driver/output.hpp"
 
+#include "analysis/objects.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
 #include "program/predicate.hpp"
@@ -126,6 +127,16 @@ bool inFilter(const std::set<std::string>& names, std::string_view name) {
     return names.find(std::string(name)) != names.end();
 }
 
+// Answer sets show an atom of an objectified predicate without its object
+// argument once objects are in use.
+void printAnswerAtom(std::ostream& out, const ATOM& atom) {
+    if (program.objectsInUse()) {
+        printInObjectForm(out, atom);
+    } else {
+        out << atom;
+    }
+}
+
 // Joins the atoms of one answer set with ", ".
 class ATOM_LIST {
   public:
@@ -134,13 +145,17 @@ class ATOM_LIST {
     void add(const ATOM& atom) {
         if (!first_) out_ << ", ";
         first_ = false;
-        out_ << atom;
+        printAnswerAtom(out_, atom);
     }
     // A ground atom, by its number under -satlike.
     void add(GROUND_ATOM atom) {
         if (!first_) out_ << ", ";
         first_ = false;
-        printGroundAtom(out_, atom);
+        if (options.satlike) {
+            printGroundAtom(out_, atom);
+        } else {
+            printAnswerAtom(out_, atomTable.atomOf(atom));
+        }
     }
 
   private:
@@ -321,7 +336,8 @@ class ANSWER_SET_TEXTS {
         const ATOM& stored = atomTable.atomOf(atom);
         if (!visible_[stored.predicate()]) return;
         std::ostringstream text;
-        text << ", " << stored;
+        text << ", ";
+        printAnswerAtom(text, stored);
         const std::string made = text.str();
         span.offset = texts_.size();
         span.length = static_cast<uint32_t>(made.size());

@@ -147,7 +147,7 @@ class INTERPRETATION {
 // Bindings of the rule being matched: one TERM slot per variable number; an
 // unbound slot holds the null term.
 struct SUBSTITUTION {
-    static constexpr unsigned SIZE = 60;
+    static constexpr unsigned SIZE = MAX_RULE_VARIABLES;
     std::array<TERM, SIZE> slots{};
 
     void clear() { slots.fill(TERM{}); }

@@ -521,10 +521,7 @@ void PROGRAM_BUILDER::endObject() {
 }
 
 void PROGRAM_BUILDER::offerOverridden(const ATOM& headAtom) {
-    const std::string& name = predicateTable.name(headAtom.predicate());
-    const uint32_t complementary = name.front() == '-'
-                                       ? predicateTable.lookup(std::string_view(name).substr(1))
-                                       : predicateTable.lookup("-" + name);
+    const uint32_t complementary = predicateTable.complementOf(headAtom.predicate());
     if (complementary == UINT32_MAX) return;
     const ATOM atom(complementary, headAtom.arguments());
     walkOverridden(program.objects[program.currentObject].parents, atom);

@@ -39,6 +39,12 @@ uint32_t PREDICATE_TABLE::lookup(std::string_view name) const {
     return found == indices_.end() ? UINT32_MAX : found->second;
 }
 
+uint32_t PREDICATE_TABLE::complementOf(uint32_t index) const {
+    const std::string& name = *names_[index];
+    if (name.starts_with('-')) return lookup(std::string_view(name).substr(1));
+    return lookup("-" + name);
+}
+
 void PREDICATE_TABLE::rename(uint32_t index, std::string_view name) {
     // Moving the node keeps the key's address, which names_ refers to.
     auto node = indices_.extract(*names_[index]);

@@ -50,6 +50,9 @@ class PREDICATE_TABLE {
     InternResult intern(std::string_view name, uint32_t arity, int32_t kind);
     // Index of `name`, or UINT32_MAX when there is no such predicate.
     uint32_t lookup(std::string_view name) const;
+    // The complementary predicate ("-p" for p, p for "-p"), or UINT32_MAX
+    // when it does not exist.
+    uint32_t complementOf(uint32_t index) const;
 
     const std::string& name(uint32_t index) const { return *names_[index]; }
     int32_t kind(uint32_t index) const { return kinds_[index]; }

@@ -22,6 +22,11 @@ enum TermKind : uint32_t {
     TERM_NULL = 3,     // value: 0
 };
 
+// Variable numbers a rule or constraint can use in grounding, whose sets of
+// variables are 64-bit words. The reader allows 60 per statement; the object
+// variables that the flattening of objects adds may use the rest.
+inline constexpr uint32_t MAX_RULE_VARIABLES = 64;
+
 struct TERM {
     uint32_t kind = TERM_NULL;
     uint32_t value = 0;
