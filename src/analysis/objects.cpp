@@ -80,7 +80,8 @@ class OBJECT_FLATTENING {
 
     void run() {
         for (uint32_t object = 0; object < program_.objects.size(); ++object) {
-            addPrecedenceFacts(program_.objects[object].identifier, program_.objects[object].parents);
+            addPrecedenceFacts(program_.objects[object].identifier,
+                               program_.objects[object].parents);
             addOverridingRules(program_.objects[object]);
             flattenFacts(object);
             flattenRules(object);
@@ -105,7 +106,8 @@ class OBJECT_FLATTENING {
     }
 
     void insertFact(ATOM fact) {
-        if (program_.facts.size() < predicateTable.size()) program_.facts.resize(predicateTable.size());
+        if (program_.facts.size() < predicateTable.size())
+            program_.facts.resize(predicateTable.size());
         program_.facts[fact.predicate()].insert(std::move(fact));
     }
 
@@ -113,8 +115,8 @@ class OBJECT_FLATTENING {
     // the fact set keeps an ancestor reached twice once.
     void addPrecedenceFacts(TERM descendant, const std::vector<uint32_t>& parents) {
         for (const uint32_t parent : parents) {
-            insertFact(ATOM("__prec", {descendant, program_.objects[parent].identifier},
-                            PREDICATE_EDB));
+            insertFact(
+                ATOM("__prec", {descendant, program_.objects[parent].identifier}, PREDICATE_EDB));
             addPrecedenceFacts(descendant, program_.objects[parent].parents);
         }
     }
