@@ -78,7 +78,6 @@ struct ACTION_DESCRIPTION {
     std::optional<GOAL> goal;
     bool costsUsed = false;
     bool costLevelsUsed = false;
-    int32_t largestNumber = -1; // the largest number read
 
     bool isAction(const std::string& name) const { return actions.count(name) != 0; }
     bool isFluent(const std::string& name) const { return fluents.count(name) != 0; }

@@ -262,7 +262,6 @@ std::string PLAN_BUILDER::number(const std::string& digits) {
     const int32_t value = std::stoi(digits);
     if (configuration_.maxInt >= 0 && value > configuration_.maxInt)
         reportParserError("number outside of given integer range");
-    actionDescription.largestNumber = std::max(actionDescription.largestNumber, value);
     return std::to_string(value);
 }
 

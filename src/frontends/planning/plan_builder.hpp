@@ -51,7 +51,7 @@ class PLAN_BUILDER {
     // Literals and terms.
     PLAN_LITERAL negate(PLAN_LITERAL literal);
     PLAN_LITERAL builtin(std::string name, std::vector<std::string> arguments);
-    std::string number(const std::string& digits); // range check, largest number
+    std::string number(const std::string& digits); // range check against -N
     std::string maxint();
     std::string timeTerm(); // "time" outside a cost part: an error
     int planLength(const std::string& digits);
