@@ -9,6 +9,8 @@
 #include "driver/report.hpp"
 #include "driver/timer.hpp"
 #include "frontends/planning/planning.hpp"
+#include "frontends/sql/reader.hpp"
+#include "frontends/sql/result.hpp"
 #include "grounding/ground_program.hpp"
 #include "grounding/instantiator.hpp"
 #include "grounding/propositional_grounder.hpp"
@@ -114,7 +116,7 @@ void readFile(const std::string& name) {
         internalError("diagnosis input not available");
     } else if (name.ends_with(".sql")) {
         if (options.frontEnd != FRONTEND_SQL) refuseAtOnce("SQL frontend not selected.");
-        internalError("SQL input not available");
+        readSqlInput(file, SQL_CONFIGURATION{&std::cout, &std::cerr});
     } else if (name.ends_with(".plan")) {
         if (!planning()) refuseAtOnce("No planning frontend selected.");
         planning::readPlanningInput(file);
@@ -310,16 +312,18 @@ bool knownHeadCycleFree() {
     return depgraph.isHCF();
 }
 
+// SQL prints its table only when the facts alone decide the program, so its
+// search runs without a callback.
 ANSWER_SET_CALLBACK answerSetCallback() {
     if (options.frontEnd == FRONTEND_ANSWER_SETS) return printPlainAnswerSet;
     if (planning()) return planning::planCallback;
+    if (options.frontEnd == FRONTEND_SQL) return nullptr;
     return queryAnswerCallback(options.frontEnd == FRONTEND_BRAVE);
 }
 
 // Hands the ground program to the model generator and lets it enumerate
 // the answer sets through the callback of the front-end.
 [[noreturn]] void searchAnswerSets(const LEVEL_COSTS& costs, bool usesAggregates) {
-    if (options.frontEnd == FRONTEND_SQL) internalError("SQL front-end not available");
     const bool headCycleFree = knownHeadCycleFree();
     fillHeuristicDefaults();
     phaseTimers.total.stop();
@@ -385,7 +389,8 @@ ANSWER_SET_CALLBACK answerSetCallback() {
                                                          : std::span<const uint32_t>());
         break;
     case FRONTEND_SQL:
-        internalError("SQL front-end not available");
+        printSqlResult(std::cout, groundProgram.I);
+        break;
     case FRONTEND_PLANNING_C:
     case FRONTEND_PLANNING_K:
         planning::printFactsPlan(groundProgram.I);
