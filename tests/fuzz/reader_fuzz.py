@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Seeded random-input test of the core-language reader and the ".plan" reader.
+"""Seeded random-input test of the core-language, ".plan" and ".sql" readers.
 
 Mutates the programs of the corpus (byte flips, token insertions, splices,
 truncations, random token soup) and runs qor on each result with every
 non-ground dump switched on. Corpus files ending in ".plan" are action
 descriptions: their mutations are read by the planning front-end, with a
-small plan length and plan count so that every run stays short. A run passes when qor ends by itself within the
-time limit with one of its own exit statuses, and no sanitizer reported
-anything. Failing inputs are written to the directory given by --keep.
+small plan length and plan count so that every run stays short. Corpus files
+ending in ".sql" are read with -FS beside a small facts file, mutated with
+SQL tokens. A run passes when qor ends by itself within the time limit with
+one of its own exit statuses (for SQL also those of the translation errors),
+and no sanitizer reported anything. Failing inputs are written to the directory given by --keep.
 
   reader_fuzz.py --qor PATH [--seed N] [--iterations N] [--keep DIR] CORPUS_DIR
 """
@@ -37,7 +39,18 @@ PLAN_TOKENS = [
     "=<", "!", "#", "#foo", "\"s\"", "\"", "%c\n", "\n", "\t", "\x00", "\xff", "$",
 ]
 
+SQL_TOKENS = [
+    "SELECT ", "select ", "Select ", " FROM ", " WHERE ", " AND ", " OR ", " UNION ", " EXCEPT ",
+    " INTERSECT ", " ALL ", " DISTINCT ", "WITH ", "RECURSIVE ", " AS ", "VALUES ", "TABLE ",
+    " UNLESS ", " SUCH THAT ", "(EXISTS ", "DATALOG SCHEMA ", "DATALOG-SCHEMA ", "BETWEEN", " IN ",
+    "r", "s", "a", "b", "c", "r.a", "x.b", "*", "=", "<>", "<", ">=", "+", "-", "/", "(", ")", ",",
+    ";", ".", ":", "1", "-2", "3.5", ".5", "1e9", "99999999999", "'str'", "'", "--c\n", "--",
+    "\n", "#", "\x00", "\xff", "r(a, b)",
+]
+
 EXIT_STATUSES = {0, 1, 2, 255}
+SQL_EXIT_STATUSES = set(range(10))  # translation errors end with 1 to 9
+SQL_FACTS = b"r(1, 2). r(2, 3). s(2, 3). s(x, y). emp(ann, it). mgr(it, bob).\n"
 
 
 def mutate(rng, data, corpus, tokens=TOKENS):
@@ -67,11 +80,17 @@ def mutate(rng, data, corpus, tokens=TOKENS):
 def run_one(qor, path, data, use_stdin, planning=None):
     args = [qor, "-silent", "--print-edb", "--print-idb", "--print-constraints",
             "--print-wconstraints"]
+    sql = path.endswith(".sql")
     if planning:
         # A mutated goal may ask for any plan length; the option bounds it.
         args += [planning, "-planlength=2", "-n=3"]
         use_stdin = False
-    if use_stdin:
+    if sql:
+        facts = os.path.join(os.path.dirname(path), "facts.dl")
+        with open(facts, "wb") as handle:
+            handle.write(SQL_FACTS)
+        args += ["-FS", facts, path]
+    elif use_stdin:
         args.append("--")
     else:
         args.append(path)
@@ -86,7 +105,7 @@ def run_one(qor, path, data, use_stdin, planning=None):
     err = proc.stderr.decode("latin-1")
     if "Sanitizer" in err or "runtime error" in err:
         return "sanitizer report:\n" + err[-3000:]
-    if proc.returncode in EXIT_STATUSES:
+    if proc.returncode in (SQL_EXIT_STATUSES if sql else EXIT_STATUSES):
         return None
     if proc.returncode == 99 and "not available" in err:
         return None  # a phase that is not built yet
@@ -101,10 +120,11 @@ def main():
     parser.add_argument("--keep", default=None)
     parser.add_argument("corpus")
     args = parser.parse_args()
-    corpus, plans = [], []
+    corpus, plans, queries = [], [], []
     for name in sorted(os.listdir(args.corpus)):
         with open(os.path.join(args.corpus, name), "rb") as handle:
-            (plans if name.endswith(".plan") else corpus).append(handle.read())
+            kind = plans if name.endswith(".plan") else queries if name.endswith(".sql") else corpus
+            kind.append(handle.read())
     rng = random.Random(args.seed)
     failures = 0
     with tempfile.TemporaryDirectory() as work:
@@ -114,6 +134,9 @@ def main():
                 planning = rng.choice(["-FPopt", "-FPsec", "-FP", "-FPc"])
                 data = mutate(rng, rng.choice(plans), plans, PLAN_TOKENS)
                 path = os.path.join(work, "input.plan")
+            elif queries and rng.random() < 0.25:
+                data = mutate(rng, rng.choice(queries), queries, SQL_TOKENS)
+                path = os.path.join(work, "input.sql")
             else:
                 data = mutate(rng, rng.choice(corpus), corpus)
                 path = os.path.join(work, "input.dl")
@@ -125,7 +148,7 @@ def main():
                 print(f"FAIL iteration {iteration} (seed {args.seed}): {problem}")
                 if args.keep:
                     os.makedirs(args.keep, exist_ok=True)
-                    suffix = ".plan" if planning else ".dl"
+                    suffix = os.path.splitext(path)[1]
                     with open(os.path.join(args.keep, f"crash-{args.seed}-{iteration}{suffix}"), "wb") as h:
                         h.write(data)
     print(f"{args.iterations - failures} passed, {failures} failed")
