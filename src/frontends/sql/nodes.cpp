@@ -10,8 +10,8 @@ namespace qor {
 namespace {
 
 const char* operatorText(int code) {
-    static const char* const texts[] = {"=", "<>", "<", ">", "<=", ">=", "OR",
-                                        "AND", "NOT", "+", "-", "*", "/", "-"};
+    static const char* const texts[] = {"=",   "<>",  "<", ">", "<=", ">=", "OR",
+                                        "AND", "NOT", "+", "-", "*",  "/",  "-"};
     return code >= 0 && code <= SQL_NEGATE ? texts[code] : "?";
 }
 
@@ -44,7 +44,8 @@ void SSC_Constant::print(std::ostream& out) const {
     out << text;
 }
 
-SSC_Operator::SSC_Operator(int code, std::unique_ptr<SSC_Node> left, std::unique_ptr<SSC_Node> right)
+SSC_Operator::SSC_Operator(int code, std::unique_ptr<SSC_Node> left,
+                           std::unique_ptr<SSC_Node> right)
     : code(code) {
     operands.push_back(std::move(left));
     if (right) operands.push_back(std::move(right));

@@ -75,11 +75,12 @@ class SSC_Constant final : public SSC_Node {
 
 class SSC_Operator final : public SSC_Node {
   public:
-    SSC_Operator(int code, std::unique_ptr<SSC_Node> left, std::unique_ptr<SSC_Node> right = nullptr);
+    SSC_Operator(int code, std::unique_ptr<SSC_Node> left,
+                 std::unique_ptr<SSC_Node> right = nullptr);
     TERM resolve(SQL_TRANSLATOR& translator, SqlContext context) const override;
     void print(std::ostream& out) const override;
 
-    const int code;                                   // SqlOperator
+    const int code;                                  // SqlOperator
     std::vector<std::unique_ptr<SSC_Node>> operands; // one for NOT and unary minus, else two
 };
 

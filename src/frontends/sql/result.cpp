@@ -6,8 +6,12 @@
 
 namespace qor {
 
+std::string sqlResultPredicate(uint32_t statement) {
+    return "sql2dl__intern" + std::to_string(statement);
+}
+
 void printSqlResult(std::ostream& out, const INTERPRETATION& derivedTrue) {
-    const uint32_t result = predicateTable.lookup(SQL_RESULT_PREDICATE);
+    const uint32_t result = predicateTable.lookup(sqlResultPredicate(0));
     if (result == UINT32_MAX) return;
     for (const ATOM& row : derivedTrue.atoms(INTERPRETATION::POSITIVE, result)) {
         for (TERM value : row.arguments()) {

@@ -4,13 +4,15 @@
 
 #include "grounding/ground_program.hpp"
 
+#include <cstdint>
 #include <iosfwd>
-#include <string_view>
+#include <string>
 
 namespace qor {
 
-// The result predicate of the first query statement of a ".sql" input.
-inline constexpr std::string_view SQL_RESULT_PREDICATE = "sql2dl__intern0";
+// The result predicate of the query statement number `statement` (from 0)
+// of a ".sql" input; the table shows that of statement 0.
+std::string sqlResultPredicate(uint32_t statement);
 
 // One line per fact of the result predicate among the facts derived true, in
 // their order: each argument followed by two tabs when it is an integer or a

@@ -1,6 +1,7 @@
 #include "frontends/sql/translation.hpp"
 
 #include "driver/report.hpp"
+#include "frontends/sql/result.hpp"
 #include "input/checks.hpp"
 #include "program/store.hpp"
 
@@ -15,10 +16,6 @@ namespace {
 
 SQL_TRANSLATOR* activeTranslator = nullptr;
 
-std::string scopeName(uint32_t statement) {
-    return "sql2dl__intern" + std::to_string(statement);
-}
-
 std::string nodeText(const SSC_Node& node) {
     std::ostringstream out;
     node.print(out);
@@ -32,7 +29,7 @@ SQL_TRANSLATOR& activeSqlTranslator() {
 }
 
 SQL_TRANSLATOR::SQL_TRANSLATOR(const SQL_CONFIGURATION& configuration)
-    : configuration_(configuration), scopes_{scopeName(0)} {
+    : configuration_(configuration), scopes_{sqlResultPredicate(0)} {
     activeTranslator = this;
 }
 
@@ -86,7 +83,7 @@ void SQL_TRANSLATOR::leaveScope() {
 }
 
 void SQL_TRANSLATOR::nextStatement() {
-    scopes_.push_back(scopeName(++statements_));
+    scopes_.push_back(sqlResultPredicate(++statements_));
 }
 
 void SQL_TRANSLATOR::beginSelect() {
@@ -147,7 +144,8 @@ std::string SQL_TRANSLATOR::resolveCorrelation(const std::string& attribute) {
     if (candidates.size() == 1) return candidates.front().first;
     std::vector<std::string> lines;
     if (candidates.empty()) {
-        lines.push_back("Error: Attribute '" + attribute + "' doesn't occur in any active relation");
+        lines.push_back("Error: Attribute '" + attribute +
+                        "' doesn't occur in any active relation");
         if (!relations.empty()) {
             lines.push_back("       There are even other relations having the same attribute:");
             for (const std::string& relation : relations)
@@ -158,8 +156,9 @@ std::string SQL_TRANSLATOR::resolveCorrelation(const std::string& attribute) {
     lines.push_back("Error: Attribute '" + attribute + "' is ambiguous.");
     std::vector<std::string> candidateRelations;
     for (const std::string& relation : relations) {
-        const bool active = std::any_of(candidates.begin(), candidates.end(),
-                                        [&](const auto& candidate) { return candidate.second == relation; });
+        const bool active =
+            std::any_of(candidates.begin(), candidates.end(),
+                        [&](const auto& candidate) { return candidate.second == relation; });
         if (active) candidateRelations.push_back(relation);
     }
     if (candidateRelations.size() == 1) {
@@ -186,12 +185,14 @@ TERM SQL_TRANSLATOR::bindColumn(const std::string& correlationName, const std::s
     SELECT_STATE& select = current();
     const auto registered = select.correlations.find(correlation);
     if (registered == select.correlations.end())
-        fail(9, "At line ", {"Error: Correlation " + correlation + " doesn't exist in the current context."});
+        fail(9, "At line ",
+             {"Error: Correlation " + correlation + " doesn't exist in the current context."});
     const std::vector<std::string>* attributes = attributesOf(registered->second);
-    if (!attributes || std::find(attributes->begin(), attributes->end(), attribute) == attributes->end())
+    if (!attributes ||
+        std::find(attributes->begin(), attributes->end(), attribute) == attributes->end())
         fail(1, "", {"Error: reference to undefined attribute '" + attribute + "'"});
-    const auto [binding, added] =
-        select.bindings.emplace(COLUMN{correlation, attribute}, TERM::variable(select.nextVariable));
+    const auto [binding, added] = select.bindings.emplace(COLUMN{correlation, attribute},
+                                                          TERM::variable(select.nextVariable));
     if (added) ++select.nextVariable;
     return binding->second;
 }
@@ -203,17 +204,15 @@ void SQL_TRANSLATOR::resolveItems() {
     for (const std::unique_ptr<SSC_Node>& item : select.items) {
         const auto* column = dynamic_cast<const SSC_RelSpec*>(item.get());
         if (!column || !column->isStar()) {
-            const TERM term = item->resolve(*this, SqlContext::SELECT_ITEM);
-            current().head.push_back(term);
+            select.head.push_back(item->resolve(*this, SqlContext::SELECT_ITEM));
             continue;
         }
         for (const std::string& correlation : select.fromOrder) {
-            const std::vector<std::string>* attributes = attributesOf(select.correlations[correlation]);
+            const std::vector<std::string>* attributes =
+                attributesOf(select.correlations[correlation]);
             if (!attributes) continue;
-            for (const std::string& attribute : *attributes) {
-                const TERM term = bindColumn(correlation, attribute);
-                current().head.push_back(term);
-            }
+            for (const std::string& attribute : *attributes)
+                select.head.push_back(bindColumn(correlation, attribute));
         }
     }
 }
@@ -239,8 +238,8 @@ void SQL_TRANSLATOR::unify(TERM a, TERM b) {
         replaceEverywhere(b, a);
     } else {
         fail(3, "In statement ending at line ",
-             {"Error: One condition will always be false.", "         The query will always be empty.",
-              "Error: Cannot handle this yet."});
+             {"Error: One condition will always be false.",
+              "         The query will always be empty.", "Error: Cannot handle this yet."});
     }
 }
 
@@ -267,7 +266,8 @@ void SQL_TRANSLATOR::translateCondition(const SSC_Node* condition, bool insideAn
     case SQL_LESS_EQUAL:
     case SQL_GREATER_EQUAL:
         if (insideAnd) {
-            warn("Warning: Ignoring the comparison " + nodeText(*operation) + " in the WHERE clause.\n");
+            warn("Warning: Ignoring the comparison " + nodeText(*operation) +
+                 " in the WHERE clause.\n");
         }
         return;
     case SQL_AND:
@@ -297,27 +297,27 @@ void SQL_TRANSLATOR::emitRule() {
     SELECT_STATE& select = current();
     BODY body;
     for (const auto& [correlation, relation] : select.correlations) {
+        const auto bindingOf = [&](const std::string& attribute) {
+            return select.bindings.find(COLUMN{correlation, attribute});
+        };
+        const auto isBound = [&](const std::string& attribute) {
+            return bindingOf(attribute) != select.bindings.end();
+        };
         const std::vector<std::string>* attributes = attributesOf(relation);
-        if (!attributes) continue;
+        if (!attributes || std::none_of(attributes->begin(), attributes->end(), isBound)) continue;
         std::vector<TERM> arguments;
-        bool bound = false;
         for (const std::string& attribute : *attributes) {
-            const auto binding = select.bindings.find(COLUMN{correlation, attribute});
-            if (binding != select.bindings.end()) {
-                arguments.push_back(binding->second);
-                bound = true;
-            } else {
-                arguments.push_back(TERM::variable(select.nextVariable++));
-            }
+            arguments.push_back(isBound(attribute) ? bindingOf(attribute)->second
+                                                   : TERM::variable(select.nextVariable++));
         }
-        if (!bound) continue;
         LITERAL literal{ATOM(relation, std::span<const TERM>(arguments))};
         if (!body.contains(literal)) body.add(std::move(literal));
     }
     std::vector<ATOM> head;
     head.emplace_back(scopes_.back(), std::span<const TERM>(select.head));
     std::optional<BODY> ruleBody(std::move(body));
-    if (checkRule(head, ruleBody, select.nextVariable)) storeRule(RULE(std::move(head), std::move(ruleBody)));
+    if (checkRule(head, ruleBody, select.nextVariable))
+        storeRule(RULE(std::move(head), std::move(ruleBody)));
 }
 
 void SQL_TRANSLATOR::endSelect() {

@@ -86,11 +86,12 @@ class SQL_TRANSLATOR {
     void emitRule();
 
     SQL_CONFIGURATION configuration_;
-    std::map<std::string, std::vector<std::string>> schema_;         // relation -> attributes
-    std::map<std::string, std::vector<std::string>> attributeIndex_; // attribute -> relations, in declaration order
-    std::vector<std::string> scopes_;                                // result predicates; the top is current
-    uint32_t statements_ = 0;                                        // query statements finished
-    std::vector<SELECT_STATE> selects_;                              // open SELECTs, innermost last
+    std::map<std::string, std::vector<std::string>> schema_; // relation -> attributes
+    std::map<std::string, std::vector<std::string>>
+        attributeIndex_;                // attribute -> relations, in declaration order
+    std::vector<std::string> scopes_;   // result predicates; the top is current
+    uint32_t statements_ = 0;           // query statements finished
+    std::vector<SELECT_STATE> selects_; // open SELECTs, innermost last
 };
 
 // The translator of the ".sql" input being read; only valid during a read.
