@@ -7,6 +7,7 @@
 #include "driver/output.hpp"
 #include "driver/query_answers.hpp"
 #include "driver/report.hpp"
+#include "driver/statistics.hpp"
 #include "driver/timer.hpp"
 #include "frontends/planning/planning.hpp"
 #include "frontends/sql/reader.hpp"
@@ -189,7 +190,7 @@ void reportImportsAndExports() {
 // mode; brave and cautious reasoning still owe their verdicts.
 [[noreturn]] void endWithoutAnswerSets() {
     phaseTimers.total.stop();
-    if (options.stats) internalError("statistics output not available");
+    if (options.stats) reportFinalStatistics(nullptr, nullptr);
     finish(0);
 }
 
@@ -368,6 +369,9 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     } else {
         generator.run();
     }
+    // A secure-planning search hands the planning front-end's counters to
+    // the report here; no other search has any.
+    if (options.stats) reportFinalStatistics(&generator, nullptr);
     finish(0);
 }
 
@@ -377,7 +381,7 @@ ANSWER_SET_CALLBACK answerSetCallback() {
 // that nothing derives).
 [[noreturn]] void answerWithFacts(LEVEL_COSTS& costs) {
     for (const GROUND_CONSTRAINT& constraint : groundProgram.constraints) {
-        if (constraint.body.firstNegative == 0) finish(0);
+        if (constraint.body.firstNegative == 0) endWithoutAnswerSets();
     }
     for (const GROUND_WEAKCONSTRAINT& weak : groundProgram.weakConstraints) {
         if (weak.body.firstNegative == 0) addViolatedWeight(costs, weak);
@@ -398,6 +402,7 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     default:
         answerQueryWithFacts(options.frontEnd == FRONTEND_BRAVE);
     }
+    if (options.stats) reportFinalStatistics(nullptr, nullptr);
     finish(0);
 }
 
@@ -407,6 +412,7 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     if (options.instantiate) {
         printInstantiation(std::cout);
         phaseTimers.total.stop();
+        if (options.stats) reportFinalStatistics(nullptr, nullptr);
         finish(0);
     }
     if (inconsistent) endWithoutAnswerSets();
@@ -444,8 +450,7 @@ int run(int argc, char** argv) {
     LEVEL_COSTS costs = checkCostBounds();
     // No phase after grounding creates a ground atom.
     atomTable.freeze();
-    // With -stats the options dump and the program statistics come here.
-    if (options.stats) internalError("statistics output not available");
+    if (options.stats) reportProgramStatistics();
     if (options.depgraph) {
         printDependencyGraphs(std::cout);
         exitNow(0);

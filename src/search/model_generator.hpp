@@ -167,7 +167,9 @@ class MODEL_GENERATOR {
 
     const MODEL_GENERATOR_CONFIGURATION& configuration() const { return config_; }
     MODEL_GENERATOR_STATISTICS& statistics() { return statistics_; }
+    const MODEL_GENERATOR_STATISTICS& statistics() const { return statistics_; }
     MODEL_GENERATOR_TIMERS& timers() { return timers_; }
+    const MODEL_GENERATOR_TIMERS& timers() const { return timers_; }
     const MODEL_CHECKER& modelChecker() const { return modelChecker_; }
     // Whether the answer set being accepted is final: found without
     // optimisation, or of proven optimal cost.
@@ -602,6 +604,7 @@ class MODEL_GENERATOR {
         CHOICE choice;
         uint32_t resumeRule;  // where the simple selection goes on
         size_t supportedMark; // supportedTrueAtoms_ before the first branch
+        bool counted;         // a first branch was consistent ("Choice Points (internal)")
     };
     std::vector<CHOICE_POINT> choicePoints_; // one per open first branch, the innermost last
     int32_t level_ = 0;

@@ -197,7 +197,7 @@ bool MODEL_GENERATOR::enterLevel() {
     uint32_t resumeRule = 0;
     switch (selectChoice(choice, resumeRule, true)) {
     case SELECTED:
-        choicePoints_.push_back({choice, resumeRule, 0});
+        choicePoints_.push_back({choice, resumeRule, 0, false});
         return true;
     case NO_CHOICE:
         candidate();
@@ -280,7 +280,11 @@ void MODEL_GENERATOR::search() {
                first == TRUE && value(choice.atom) == MUST_BE_TRUE ? TRUE_FROM_MBT : first);
         if (first == TRUE) addSupportedTrueAtom(choice.atom);
         if (propagate()) {
-            ++statistics_.choicePointsInternal;
+            // Counted once per choice point, however many of its choices
+            // have a consistent first branch.
+            CHOICE_POINT& point = choicePoints_.back();
+            statistics_.choicePointsInternal += !point.counted;
+            point.counted = true;
             if (enterLevel()) continue;
         } else {
             ++statistics_.inconsistentChoices;

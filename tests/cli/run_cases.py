@@ -15,10 +15,17 @@ beginning with "## ":
 Section contents are the lines up to the next "## " line, each with its
 line end; a section header ending in " noeol" drops the final line end.
 Blank lines are significant. In expected output "@ANY@" matches any text
-within one line (used for the banner's build date and compiler). Lines
+within one line (used for the banner's build date and compiler) and
+"@TIME@" a time as the statistics print it ("<seconds>.<six digits>" or
+"TIMING ERROR."), so that a case fixes the format but no value. Lines
 starting with "#!" are comments.
 
   run_cases.py --qor PATH [--update] FILE...
+  run_cases.py --qor PATH --stats-invariance FILE...
+
+--stats-invariance runs every case once as written and once with each of
+the statistics options added, and fails when standard output or the exit
+status differ: statistics go to standard error only.
 """
 import argparse
 import os
@@ -108,18 +115,46 @@ def parse(path):
     return cases
 
 
+PLACEHOLDERS = {"@ANY@": ".*", "@TIME@": r"(?:\d+\.\d{6}|TIMING ERROR\.)"}
+PLACEHOLDER_SPLIT = re.compile("(" + "|".join(map(re.escape, PLACEHOLDERS)) + ")")
+
+
 def matches(expected, actual):
-    if "@ANY@" not in expected:
+    if not PLACEHOLDER_SPLIT.search(expected):
         return expected == actual
     exp_lines = expected.split("\n")
     act_lines = actual.split("\n")
     if len(exp_lines) != len(act_lines):
         return False
     for exp, act in zip(exp_lines, act_lines):
-        pattern = "^" + ".*".join(re.escape(p) for p in exp.split("@ANY@")) + "$"
-        if not re.match(pattern, act, re.S):
+        pattern = "".join(
+            PLACEHOLDERS.get(piece) or re.escape(piece) for piece in PLACEHOLDER_SPLIT.split(exp)
+        )
+        if not re.fullmatch(pattern, act, re.S):
             return False
     return True
+
+
+# The statistics options whose output must leave standard output alone.
+STATISTICS_VARIANTS = (["-stats"], ["-stats++", "-stats-grounding++"])
+
+
+def check_stats_invariance(qor, path):
+    """Returns the number of cases whose output the statistics changed."""
+    failed = 0
+    for case in parse(path):
+        stdout, _, status = run(qor, case)
+        for extra in STATISTICS_VARIANTS:
+            args = case.args
+            case.args = args + extra
+            variant_stdout, _, variant_status = run(qor, case)
+            case.args = args
+            if (variant_stdout, variant_status) != (stdout, status):
+                failed += 1
+                print(f"FAIL {path}:{case.line}: {case.name} with {' '.join(extra)}")
+                print(f"  stdout/status without:\n{stdout!r} {status}")
+                print(f"  stdout/status with:\n{variant_stdout!r} {variant_status}")
+    return failed
 
 
 def run(qor, case):
@@ -194,9 +229,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qor", required=True)
     parser.add_argument("--update", action="store_true")
+    parser.add_argument("--stats-invariance", action="store_true")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
     qor = os.path.abspath(args.qor)
+    if args.stats_invariance:
+        failed = sum(check_stats_invariance(qor, path) for path in args.files)
+        print(f"{failed} cases changed by statistics")
+        return 1 if failed else 0
     failed = passed = 0
     for path in args.files:
         cases = parse(path)
