@@ -27,6 +27,27 @@ TEST_F(SearchRunTest, InconsistentInitialPropagationIsRecorded) {
     EXPECT_TRUE(generator->statistics().inconsistent);
 }
 
+// The recursion figures of -stats++: every consistent first branch visits
+// the next level, but a choice point counts once among the internal choice
+// points however many of its choices succeed. With the simple selection the
+// top level tries a, and the level below it c (d follows by the second
+// branch); then the top level asserts not a and tries its next choice c,
+// below which nothing is left to choose: three consistent first branches at
+// two choice points.
+TEST_F(SearchRunTest, LevelVisitsAndInternalChoicePoints) {
+    configure = [](MODEL_GENERATOR_CONFIGURATION& configuration) {
+        configuration.statsLevel = 2;
+    };
+    build("a v b. c v d.");
+    EXPECT_EQ(run().size(), 4u);
+    const MODEL_GENERATOR_STATISTICS& statistics = generator->statistics();
+    EXPECT_EQ(statistics.highestLevel, 3u);
+    EXPECT_EQ(statistics.levelVisits, (std::vector<uint32_t>{1, 2, 1}));
+    EXPECT_EQ(statistics.choicePointsInternal, 2u);
+    EXPECT_EQ(statistics.inconsistentChoices, 0u);
+    EXPECT_EQ(statistics.candidates, 4u);
+}
+
 // Candidates whose true atoms were all derived need no model check ({b}
 // and {a, d}, where d follows from not choosing c); a chosen atom in a
 // program not known to be head-cycle-free is checked, unless model checking
