@@ -47,7 +47,8 @@ class BIG_COUNT {
         if (limbs_.size() < other.limbs_.size()) limbs_.resize(other.limbs_.size(), 0);
         uint32_t carry = 0;
         for (size_t i = 0; i < limbs_.size(); ++i) {
-            const uint32_t sum = limbs_[i] + carry + (i < other.limbs_.size() ? other.limbs_[i] : 0);
+            const uint32_t sum =
+                limbs_[i] + carry + (i < other.limbs_.size() ? other.limbs_[i] : 0);
             limbs_[i] = sum % BASE;
             carry = sum / BASE;
         }
@@ -260,9 +261,10 @@ void printCounters(std::ostream& out, int level, const MODEL_GENERATOR_STATISTIC
 void printSearchTimes(std::ostream& out, int level, unsigned flags,
                       const MODEL_GENERATOR_TIMERS& timers, const MODEL_CHECK_STATISTICS& checker) {
     const TIMER zero;
-    printTimeLine(out, "Model Generator time      : ",
-                  minus(minus(minus(timers.total, timers.totalModelCheck), timers.partialModelCheck),
-                        timers.frontendCallbacks));
+    printTimeLine(
+        out, "Model Generator time      : ",
+        minus(minus(minus(timers.total, timers.totalModelCheck), timers.partialModelCheck),
+              timers.frontendCallbacks));
     if (level >= 2) {
         printTimeLine(out, " DS Initialisation        : ", zero);
         printTimeLine(out, " Depgraph                 : ", timers.depgraph);

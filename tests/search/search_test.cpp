@@ -35,9 +35,7 @@ TEST_F(SearchRunTest, InconsistentInitialPropagationIsRecorded) {
 // below which nothing is left to choose: three consistent first branches at
 // two choice points.
 TEST_F(SearchRunTest, LevelVisitsAndInternalChoicePoints) {
-    configure = [](MODEL_GENERATOR_CONFIGURATION& configuration) {
-        configuration.statsLevel = 2;
-    };
+    configure = [](MODEL_GENERATOR_CONFIGURATION& configuration) { configuration.statsLevel = 2; };
     build("a v b. c v d.");
     EXPECT_EQ(run().size(), 4u);
     const MODEL_GENERATOR_STATISTICS& statistics = generator->statistics();
