@@ -369,9 +369,12 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     } else {
         generator.run();
     }
-    // A secure-planning search hands the planning front-end's counters to
-    // the report here; no other search has any.
-    if (options.stats) reportFinalStatistics(&generator, nullptr);
+    // Only secure planning (language K) reports its secure checks.
+    const bool securePlanning = options.frontEnd == FRONTEND_PLANNING_K &&
+                                (planning::planningMode() & planning::PLANNING_SECURE) != 0;
+    if (options.stats)
+        reportFinalStatistics(&generator,
+                              securePlanning ? &planning::planningStatistics() : nullptr);
     finish(0);
 }
 

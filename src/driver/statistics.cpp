@@ -330,7 +330,7 @@ void printProgramStatistics(std::ostream& out, int level) {
 }
 
 void printFinalReport(std::ostream& out, int level, const MODEL_GENERATOR* generator,
-                      const PLANNING_STATISTICS* planning) {
+                      const planning::PLANNING_STATISTICS* planning) {
     if (generator) printCounters(out, level, generator->statistics());
     TIMER firstAnswerSet = phaseTimers.total;
     TIMER allAnswerSets = phaseTimers.total;
@@ -366,7 +366,7 @@ void printFinalReport(std::ostream& out, int level, const MODEL_GENERATOR* gener
         printTimeLine(out, " Postprocessing           : ", groundingTimers.postprocessing);
         printTimeLine(out, " Constraints              : ", groundingTimers.constraints);
         if (generator && planning) {
-            out << "Plan sec.checks/cache hits: " << planning->secureChecks << '/'
+            out << "Plan sec.checks/cache hits: " << planning->securityChecks << '/'
                 << planning->cacheHits << '\n';
         }
     }
@@ -386,7 +386,8 @@ void reportProgramStatistics() {
     printProgramStatistics(std::cerr, options.stats);
 }
 
-void reportFinalStatistics(const MODEL_GENERATOR* generator, const PLANNING_STATISTICS* planning) {
+void reportFinalStatistics(const MODEL_GENERATOR* generator,
+                           const planning::PLANNING_STATISTICS* planning) {
     std::cout.flush();
     printFinalReport(std::cerr, options.stats, generator, planning);
 }

@@ -6,19 +6,13 @@
 // secure-check counters. Statistics never write to standard output.
 #pragma once
 
+#include "frontends/planning/planning.hpp"
 #include "search/model_generator.hpp"
 
 #include <cstdint>
 #include <iosfwd>
 
 namespace qor {
-
-// The planning front-end's counters for the report; the run driver copies
-// them in after a secure-planning search (-FPsec).
-struct PLANNING_STATISTICS {
-    uint32_t secureChecks = 0; // calls of the secure check
-    uint32_t cacheHits = 0;    // secure checks answered by the plan cache
-};
 
 // "<seconds>.<six-digit microseconds>", or "TIMING ERROR." when either part
 // is negative (a timer read while running, or a difference gone below 0).
@@ -34,14 +28,16 @@ void printProgramStatistics(std::ostream& out, int level);
 // model generator that ran, or null when none did, in which case its
 // figures are those of a generator that never ran (flag word MG_MODEL_CHECK,
 // every counter and timer zero) and no counter block is printed. `planning`
-// is non-null only when a secure-planning search ran.
+// is non-null only when a secure-planning search ran: its secure checks and
+// plan-cache hits are printed.
 void printFinalReport(std::ostream& out, int level, const MODEL_GENERATOR* generator,
-                      const PLANNING_STATISTICS* planning);
+                      const planning::PLANNING_STATISTICS* planning);
 
 // With -stats: standard output is flushed first, so that a merged output
 // shows the statistics at their place in the run, then the dump or the
 // report goes to standard error.
 void reportProgramStatistics();
-void reportFinalStatistics(const MODEL_GENERATOR* generator, const PLANNING_STATISTICS* planning);
+void reportFinalStatistics(const MODEL_GENERATOR* generator,
+                           const planning::PLANNING_STATISTICS* planning);
 
 } // namespace qor

@@ -54,7 +54,7 @@ class FinalReportTest : public ::testing::Test {
     }
 
     std::string report(int level, const MODEL_GENERATOR* ran,
-                       const PLANNING_STATISTICS* planning = nullptr) {
+                       const planning::PLANNING_STATISTICS* planning = nullptr) {
         std::ostringstream out;
         printFinalReport(out, level, ran, planning);
         return out.str();
@@ -120,7 +120,7 @@ TEST_F(FinalReportTest, PerDepthLinesSumToTheConsistentChoices) {
 }
 
 TEST_F(FinalReportTest, PlanningLineOnlyWhenSecurePlanningRan) {
-    const PLANNING_STATISTICS planning{7, 3};
+    const planning::PLANNING_STATISTICS planning{7, 3};
     EXPECT_EQ(line(report(2, generator.get(), &planning), "Plan sec."),
               "Plan sec.checks/cache hits: 7/3");
     EXPECT_EQ(report(2, generator.get()).find("Plan sec."), std::string::npos);
