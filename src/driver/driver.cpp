@@ -1,6 +1,7 @@
 #include "driver/driver.hpp"
 
 #include "analysis/depgraph.hpp"
+#include "analysis/magic_sets.hpp"
 #include "analysis/objects.hpp"
 #include "analysis/rewriting.hpp"
 #include "driver/options.hpp"
@@ -219,7 +220,7 @@ BasicRewritingResult rewriteProgram() {
 // The magic-sets step warns itself when it was asked for but cannot apply.
 void applyMagicSets(bool usesAggregates) {
     if (!options.ODMS && !options.OODMS) return;
-    if (magicSetsApplicable(usesAggregates)) internalError("magic-sets rewriting not available");
+    if (magicSetsApplicable(usesAggregates)) magicSetsRewriting(program.queryGround, options.OODMS);
 }
 
 // Fully ground input without built-ins and aggregates takes the one-pass
@@ -360,6 +361,14 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     if (planning()) {
         configuration.candidateFilter = planning::planFilter;
         planning::setSearchConfiguration(configuration);
+    }
+    // A pruned branch could hold a cheaper model, which would change which
+    // answer sets count: no pruning under weak constraints.
+    if (options.queryPruning && !program.queryGround && !configuration.hasWeakConstraints &&
+        (options.frontEnd == FRONTEND_BRAVE || options.frontEnd == FRONTEND_CAUTIOUS)) {
+        configuration.queryPruning =
+            options.frontEnd == FRONTEND_BRAVE ? QUERY_PRUNING_BRAVE : QUERY_PRUNING_CAUTIOUS;
+        configuration.queryAtoms = queryAtoms();
     }
     MODEL_GENERATOR generator(std::move(configuration));
     if (options.det || options.wellFounded) {

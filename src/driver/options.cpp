@@ -309,6 +309,7 @@ const OPTION_ENTRY OPTION_TABLE[] = {
     {"-ODMS-", EXACT, [](TEXT, TEXT) { options.ODMS = false; }},
     {"-OODMS", EXACT, [](TEXT, TEXT) { options.magicRequested = options.OODMS = true; }},
     {"-OODMS-", EXACT, [](TEXT, TEXT) { options.OODMS = false; }},
+    {"--x-no-query-pruning", EXACT, [](TEXT, TEXT) { options.queryPruning = false; }},
     {"-OS", EXACT, [](TEXT, TEXT) { options.OS = true; }},
     {"-OS-", EXACT, [](TEXT, TEXT) { options.OS = false; }},
     {"-OR", EXACT, [](TEXT, TEXT) { options.ORb = options.ORp = true; }},

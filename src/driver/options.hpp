@@ -89,6 +89,7 @@ struct OPTIONS {
     bool ODMS = true;
     bool OODMS = false;
     bool magicRequested = false;
+    bool queryPruning = true; // --x-no-query-pruning: brave and cautious search every branch
     bool OS = false;
     bool OGp = true;
     int OGo = 2;

@@ -55,14 +55,18 @@ void createAccumulator(bool initial) {
 
 // One answer set of a non-ground query. Only the "#query" atoms reach the
 // output, so only they are kept up to date. Returns whether the search should
-// go on.
-bool accumulate(const ASSIGNMENT& model, bool brave) {
+// go on. The atoms that can no longer change the accumulator are handed to
+// the search, which may then prune the branches that only hold such atoms.
+bool accumulate(MODEL_GENERATOR& generator, const ASSIGNMENT& model, bool brave) {
     if (!queryState.accumulated) createAccumulator(!brave);
+    generator.answerSetSeen();
     bool anyLeft = false;
     for (GROUND_ATOM atom : queryState.atoms) {
         if (brave != static_cast<bool>(queryState.holds[atom]) &&
-            isTrue(model.value(atom)) == brave)
+            isTrue(model.value(atom)) == brave) {
             queryState.holds[atom] = brave;
+            generator.closeQueryAtom(atom);
+        }
         anyLeft = anyLeft || queryState.holds[atom];
     }
     return brave || anyLeft;
@@ -110,7 +114,7 @@ ANSWER_SET_CALLBACK queryAnswerCallback(bool brave) {
                    const ASSIGNMENT& model) -> bool {
         // Under weak constraints only the optimal answer sets count.
         if (!generator.modelIsFinal()) return true;
-        if (!program.queryGround) return accumulate(model, brave);
+        if (!program.queryGround) return accumulate(generator, model, brave);
         printGroundVerdict(brave);
         MODEL_GENERATOR_STATISTICS& statistics = generator.statistics();
         if (++statistics.answerSetsPrinted == 1) generator.timers().firstAnswerSet.stop();

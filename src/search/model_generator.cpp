@@ -81,6 +81,7 @@ void MODEL_GENERATOR::createAssignment(std::span<const uint32_t> cost) {
 
 bool MODEL_GENERATOR::startSearch() {
     createAssignment(initialCost_);
+    setUpQueryPruning();
     if (config_.heuristics) {
         lookedAhead_.assign(atomCount_, 0);
         positiveScores_.assign(atomCount_, 0);

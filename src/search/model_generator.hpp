@@ -46,6 +46,12 @@ enum ModelGeneratorFlag : unsigned {
     MG_GUS = 4,             // unfounded-set propagation (--GUS)
 };
 
+enum QueryPruning : int {
+    QUERY_PRUNING_OFF = 0,
+    QUERY_PRUNING_BRAVE = 1,    // a branch whose open query atoms are all false
+    QUERY_PRUNING_CAUTIOUS = 2, // a branch whose open query atoms are all true
+};
+
 struct MODEL_GENERATOR_CONFIGURATION {
     std::span<GROUND_RULE> rules;
     std::span<GROUND_CONSTRAINT> constraints;
@@ -73,6 +79,12 @@ struct MODEL_GENERATOR_CONFIGURATION {
     bool complPt = true;                    // --complpt: look ahead complements too
     bool canChooseComplPt = true;           // the values decide which polarity goes first
     int ptCache = 5;                        // --ptcache=: candidates kept per choice point
+    // Brave or cautious reasoning over a non-ground query: once an answer set
+    // was found, the branches whose answer sets cannot change the answers
+    // are pruned (see query_pruning.cpp). `queryAtoms` are the atoms that
+    // name the answers.
+    QueryPruning queryPruning = QUERY_PRUNING_OFF;
+    std::vector<GROUND_ATOM> queryAtoms;
 };
 
 // Counters of the search, printed by the statistics report.
@@ -175,6 +187,13 @@ class MODEL_GENERATOR {
     // optimisation, or of proven optimal cost.
     bool modelIsFinal() const { return !config_.hasWeakConstraints || inclusiveBound_; }
     bool unfoundedSetCheckActive() const { return gusActive_; }
+    // Query pruning (query_pruning.cpp), called by the answer-set callback:
+    // an answer set was accepted, which turns the pruning on; `atom` can no
+    // longer change the answers (it is bravely true, or out of the cautious
+    // answers), which takes it out of the pruning's open atoms. Both do
+    // nothing without query pruning.
+    void answerSetSeen() { queryPruningActive_ = config_.queryPruning != QUERY_PRUNING_OFF; }
+    void closeQueryAtom(GROUND_ATOM atom);
 
     // The steps of a run, also used one by one by the unit tests.
     // Creates the assignment, sets up counters, occurrence lists and support
@@ -305,6 +324,14 @@ class MODEL_GENERATOR {
     void forceLastLiteral(const GROUND_BODY& body, bool negative);
     [[gnu::noinline]] void forceLastConstraintLiteral(uint32_t constraint, bool negative);
     void clearQueues();
+
+    // Query pruning (query_pruning.cpp).
+    void setUpQueryPruning();
+    void countQueryEvent(PROPAGATION_QUEUE::EVENT event);
+    // The current branch cannot change the answers any more.
+    bool queryBranchSettled() const {
+        return queryPruningActive_ && querySettled_ == queryOpenCount_;
+    }
 
     // Weak constraints (weak_propagation.cpp).
     void initialiseWeakConstraints();
@@ -590,7 +617,7 @@ class MODEL_GENERATOR {
     FLAT_TRAIL ruleTrail_;
     FLAT_TRAIL constraintTrail_;
     FLAT_TRAIL supportTrail_;
-    TRAIL<int32_t> aggregateTrail_;
+    TRAIL<int32_t> aggregateTrail_; // also logs querySettled_
     // One bit per rule, set for every open rule whose positive body is true
     // (and possibly for others): the rules the simple selection visits.
     std::vector<uint32_t> selectable_;
@@ -622,6 +649,16 @@ class MODEL_GENERATOR {
     // Set when a weak constraint became violated: propagation then runs the
     // pruning pass once its queues are empty.
     bool weakConstraintsChanged_ = false;
+    // Query pruning: per atom, 1 for a query atom that may still change the
+    // answers; their number; how many of them propagation has seen with the
+    // value that settles them (FALSE under brave reasoning, MUST_BE_TRUE or
+    // TRUE under cautious reasoning), logged on aggregateTrail_. An atom is
+    // closed only while it has the other value, which it also had at every
+    // enclosing level, so closing it leaves every logged count right.
+    std::vector<uint8_t> queryOpen_;
+    int32_t queryOpenCount_ = 0;
+    int32_t querySettled_ = 0;
+    bool queryPruningActive_ = false;
     // The last accepted answer set (values and cost).
     std::optional<ASSIGNMENT> savedModel_;
 

@@ -74,11 +74,13 @@ bool MODEL_GENERATOR::propagate() {
         componentQueue_.clear();
         componentQueueNext_ = 0;
         if (weakConstraintsChanged_ && !wfMode_) pruneWeakConstraints();
-        if (queue_.empty()) return true;
+        if (queue_.empty()) return !queryBranchSettled();
     }
 }
 
 inline bool MODEL_GENERATOR::processEvent(PROPAGATION_QUEUE::EVENT event) {
+    if (config_.queryPruning != QUERY_PRUNING_OFF) [[unlikely]]
+        countQueryEvent(event);
     // Each case marks its own constant value seen: a store of two constants.
     switch (event.value) {
     case FALSE:
@@ -599,8 +601,9 @@ bool MODEL_GENERATOR::initialPropagation() {
     // an aggregate set.
     for (GROUND_ATOM atom = 0; atom < atomCount_; ++atom) {
         if (value(atom) != UNDEFINED || isAggregate(atom) || supportCount_[atom] != 0) continue;
+        // Query pruning counts the query atoms by their events.
         const bool read =
-            !posBodyOccurrences_.of(atom).empty() || !negBodyOccurrences_.of(atom).empty() ||
+            (!queryOpen_.empty() && queryOpen_[atom]) || !posBodyOccurrences_.of(atom).empty() || !negBodyOccurrences_.of(atom).empty() ||
             !constraintPosOccurrences_.of(atom).empty() ||
             !constraintNegOccurrences_.of(atom).empty() || !weakPosOccurrences_.of(atom).empty() ||
             !weakNegOccurrences_.of(atom).empty() || elementStart_[atom] != elementStart_[atom + 1];
