@@ -36,6 +36,20 @@ def tc(nodes, degree, rng):
     emit(lines)
 
 
+def reach(nodes, degree, part, rng):
+    """Out-degree `degree` edges between nodes n0..n<nodes-1>; the first `part`
+    nodes only have edges among themselves, so that from n1 only they are
+    reachable, while the others reach everything."""
+    lines = []
+    for x in range(nodes):
+        targets = range(part) if x < part else range(nodes)
+        for y in rng.sample(targets, degree):
+            lines.append("edge(n%d,n%d)." % (x, y))
+    lines.append("reach(X,Y) :- edge(X,Y).")
+    lines.append("reach(X,Y) :- edge(X,Z), reach(Z,Y).")
+    emit(lines)
+
+
 def random_edges(nodes, edges, rng):
     """`edges` distinct undirected edges without loops, as edge facts."""
     lines = []
@@ -145,7 +159,7 @@ def main():
         queens(args[0])
         return
     rng = random.Random(args[-1])
-    {"tc": tc, "colour": colour, "hamilton": hamilton, "qbf": qbf,
+    {"tc": tc, "reach": reach, "colour": colour, "hamilton": hamilton, "qbf": qbf,
      "strategic": strategic, "cover": cover}[kind](*args[:-1], rng)
 
 

@@ -328,6 +328,7 @@ class MODEL_GENERATOR {
     // Query pruning (query_pruning.cpp).
     void setUpQueryPruning();
     void countQueryEvent(PROPAGATION_QUEUE::EVENT event);
+    void forceLastQueryAtom();
     // The current branch cannot change the answers any more.
     bool queryBranchSettled() const {
         return queryPruningActive_ && querySettled_ == queryOpenCount_;

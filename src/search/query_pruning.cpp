@@ -4,7 +4,8 @@
 // already false (brave reasoning), or every query atom still among the
 // cautious answers is already true or must be true (cautious reasoning),
 // holds no answer set that matters, and propagation fails on it the way the
-// weak-constraint bound rejects a too expensive branch.
+// weak-constraint bound rejects a too expensive branch; with one such atom
+// left open, that atom is forced the other way.
 #include "search/model_generator.hpp"
 
 namespace qor {
@@ -32,6 +33,18 @@ void MODEL_GENERATOR::countQueryEvent(PROPAGATION_QUEUE::EVENT event) {
     if (!settles) return;
     aggregateTrail_.save(&querySettled_, level_);
     ++querySettled_;
+    if (queryPruningActive_ && querySettled_ + 1 == queryOpenCount_) forceLastQueryAtom();
+}
+
+// One open atom is left unsettled: the branches that settle it too are
+// pruned, so it takes the other value. An atom whose value waits in the
+// queue is left to its event.
+void MODEL_GENERATOR::forceLastQueryAtom() {
+    for (GROUND_ATOM atom : config_.queryAtoms) {
+        if (!queryOpen_[atom] || value(atom) != UNDEFINED) continue;
+        assign(atom, config_.queryPruning == QUERY_PRUNING_BRAVE ? MUST_BE_TRUE : FALSE);
+        return;
+    }
 }
 
 void MODEL_GENERATOR::closeQueryAtom(GROUND_ATOM atom) {
