@@ -10,6 +10,7 @@
 #include "driver/report.hpp"
 #include "driver/statistics.hpp"
 #include "driver/timer.hpp"
+#include "frontends/diagnosis/diagnosis.hpp"
 #include "frontends/planning/planning.hpp"
 #include "frontends/sql/reader.hpp"
 #include "frontends/sql/result.hpp"
@@ -115,7 +116,10 @@ void readFile(const std::string& name) {
     if (options.verbose) std::cout << "Reading \"" << name << "\"\n";
     inputPosition.line = 1;
     if (name.ends_with(".hyp") || name.ends_with(".obs")) {
-        internalError("diagnosis input not available");
+        const bool weightedHypotheses = options.frontEnd == FRONTEND_ABDUCTIVE_DIAGNOSIS &&
+                                        options.diagnosisVariant == DIAGNOSIS_MIN_COST;
+        readDiagnosisInput(file, name.ends_with(".hyp") ? DIAGNOSIS_HYPOTHESES : DIAGNOSIS_OBSERVATIONS,
+                           weightedHypotheses);
     } else if (name.ends_with(".sql")) {
         if (options.frontEnd != FRONTEND_SQL) refuseAtOnce("SQL frontend not selected.");
         readSqlInput(file, SQL_CONFIGURATION{&std::cout, &std::cerr});
@@ -164,8 +168,14 @@ void checkObjectUse() {
 void translateFrontEndProblem() {
     switch (options.frontEnd) {
     case FRONTEND_ABDUCTIVE_DIAGNOSIS:
-    case FRONTEND_REITER_DIAGNOSIS:
-        internalError("diagnosis front-end not available");
+    case FRONTEND_REITER_DIAGNOSIS: {
+        DIAGNOSIS_CONFIGURATION configuration;
+        configuration.kind = options.frontEnd == FRONTEND_REITER_DIAGNOSIS ? DIAGNOSIS_REITER
+                                                                           : DIAGNOSIS_ABDUCTIVE;
+        configuration.variant = static_cast<DiagnosisVariant>(options.diagnosisVariant);
+        if (!translateDiagnosis(configuration)) finish(1);
+        break;
+    }
     case FRONTEND_PLANNING_C:
     case FRONTEND_PLANNING_K:
         planning::translatePlanningProblem();
@@ -320,6 +330,9 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     if (options.frontEnd == FRONTEND_ANSWER_SETS) return printPlainAnswerSet;
     if (planning()) return planning::planCallback;
     if (options.frontEnd == FRONTEND_SQL) return nullptr;
+    if (options.frontEnd == FRONTEND_ABDUCTIVE_DIAGNOSIS ||
+        options.frontEnd == FRONTEND_REITER_DIAGNOSIS)
+        return printDiagnosisAnswerSet;
     return queryAnswerCallback(options.frontEnd == FRONTEND_BRAVE);
 }
 
@@ -402,6 +415,11 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     switch (options.frontEnd) {
     case FRONTEND_ANSWER_SETS:
         printFactsAnswerSet(std::cout, costs.anyViolated ? std::span<const uint32_t>(costs.violated)
+                                                         : std::span<const uint32_t>());
+        break;
+    case FRONTEND_ABDUCTIVE_DIAGNOSIS:
+    case FRONTEND_REITER_DIAGNOSIS:
+        printFactsDiagnosis(std::cout, costs.anyViolated ? std::span<const uint32_t>(costs.violated)
                                                          : std::span<const uint32_t>());
         break;
     case FRONTEND_SQL:

@@ -3,6 +3,7 @@
 #include "analysis/objects.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
+#include "frontends/diagnosis/diagnosis.hpp"
 #include "program/predicate.hpp"
 #include "program/store.hpp"
 
@@ -395,15 +396,33 @@ void printCost(std::ostream& out, std::span<const uint32_t> cost) {
     out << '>';
 }
 
+namespace {
+
+void printCostLine(std::ostream& out, std::span<const uint32_t> cost) {
+    out << "Cost ([Weight:Level]): ";
+    printCost(out, cost);
+    out << '\n';
+}
+
+// A final answer set is counted; the first one stops the timer to the first
+// answer set. Returns false when -n= answer sets are printed.
+bool countPrintedAnswerSet(MODEL_GENERATOR& generator) {
+    if (!generator.modelIsFinal()) return true;
+    MODEL_GENERATOR_STATISTICS& statistics = generator.statistics();
+    ++statistics.answerSetsPrinted;
+    if (statistics.answerSetsPrinted == 1) generator.timers().firstAnswerSet.stop();
+    const int64_t maxModels = generator.configuration().maxModels;
+    return maxModels == 0 || static_cast<int64_t>(statistics.answerSetsPrinted) != maxModels;
+}
+
+} // namespace
+
 void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost) {
     const bool weak = !program.weakConstraints.empty();
     if (weak) out << "Best model: ";
     printAnswerSet(out, {});
     out << '\n';
-    if (!weak) return;
-    out << "Cost ([Weight:Level]): ";
-    printCost(out, cost);
-    out << '\n';
+    if (weak) printCostLine(out, cost);
 }
 
 bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION&,
@@ -429,20 +448,25 @@ bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION&,
     }
     printAnswerSet(out, trueAtoms);
     out << '\n';
-    bool goOn = true;
-    if (final) {
-        ++statistics.answerSetsPrinted;
-        if (statistics.answerSetsPrinted == 1) generator.timers().firstAnswerSet.stop();
-        if (configuration.maxModels != 0 &&
-            static_cast<int64_t>(statistics.answerSetsPrinted) == configuration.maxModels)
-            goOn = false;
-    }
-    if (weak) {
-        out << "Cost ([Weight:Level]): ";
-        printCost(out, model.cost());
-        out << '\n';
-    }
+    const bool goOn = countPrintedAnswerSet(generator);
+    if (weak) printCostLine(out, model.cost());
     return goOn;
+}
+
+bool printDiagnosisAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& factsDerivedTrue,
+                             const ASSIGNMENT& model) {
+    std::ostream& out = std::cout;
+    printDiagnosis(out, factsDerivedTrue, &model);
+    const bool goOn = countPrintedAnswerSet(generator);
+    if (generator.configuration().inputHadWeakConstraints) printCostLine(out, model.cost());
+    if (!options.silent) out << '\n';
+    return goOn;
+}
+
+void printFactsDiagnosis(std::ostream& out, std::span<const uint32_t> cost) {
+    printDiagnosis(out, groundProgram.I, nullptr);
+    if (!program.weakConstraints.empty()) printCostLine(out, cost);
+    if (!options.silent) out << '\n';
 }
 
 void printDeterministicConsequences(std::ostream& out, const ASSIGNMENT& consequences,

@@ -73,6 +73,15 @@ void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost);
 bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& factsDerivedTrue,
                          const ASSIGNMENT& model);
 
+// The answer-set callback of the diagnosis front-end: the diagnosis line,
+// counted as printPlainAnswerSet counts; under weak constraints the cost
+// line; then an empty line unless -silent.
+bool printDiagnosisAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& factsDerivedTrue,
+                             const ASSIGNMENT& model);
+// The same for the facts as the one answer set, with the cost the facts
+// violate.
+void printFactsDiagnosis(std::ostream& out, std::span<const uint32_t> cost);
+
 // -det: "{", the visible facts as in an answer set and the visible atoms
 // true in `consequences` in number order, "}" and a line end. -wf: the same
 // after "True: ", then "Undefined: {", the visible UNDEFINED atoms that head

@@ -51,19 +51,21 @@ void storeRule(RULE rule) {
         facts[predicate].insert(std::move(rule.head().front()));
         return;
     }
-    for (const ATOM& atom : rule.head()) {
-        const uint32_t predicate = atom.predicate();
-        const int32_t kind = predicateTable.kind(predicate);
-        if (kind == PREDICATE_IDB) continue;
-        predicateTable.setKind(predicate, PREDICATE_IDB);
-        if (kind == PREDICATE_EDB) moveFactsIntoRules(predicate);
-    }
+    for (const ATOM& atom : rule.head())
+        makePredicateIdb(atom.predicate());
     if (!rule.isGround()) program.rulesGround = false;
     program.rulesOf(program.currentObject).push_back(std::move(rule));
 }
 
-void storeConstraint(std::span<const LITERAL> literals) {
-    CONSTRAINT constraint{BODY(literals)};
+void makePredicateIdb(uint32_t predicate) {
+    const int32_t kind = predicateTable.kind(predicate);
+    if (kind == PREDICATE_IDB) return;
+    predicateTable.setKind(predicate, PREDICATE_IDB);
+    if (kind == PREDICATE_EDB) moveFactsIntoRules(predicate);
+}
+
+void storeConstraint(std::span<const LITERAL> literals, bool generated) {
+    CONSTRAINT constraint{BODY(literals), generated};
     if (!constraint.isGround()) program.constraintsGround = false;
     program.constraints.push_back(std::move(constraint));
 }

@@ -89,7 +89,11 @@ void createDefaultObject();
 // that becomes IDB move into the rules) and clears `rulesGround` for a
 // non-ground proper rule.
 void storeRule(RULE rule);
-void storeConstraint(std::span<const LITERAL> literals);
+// Makes `predicate` IDB as a rule head does: an EDB predicate's facts move
+// into the rules.
+void makePredicateIdb(uint32_t predicate);
+// `generated`: added by the system rather than written in the input.
+void storeConstraint(std::span<const LITERAL> literals, bool generated = false);
 void storeWeakConstraint(std::span<const LITERAL> literals, TERM weight, TERM level);
 
 // Adds the exclusion constraint of every pair p, -p. Reports every arity
