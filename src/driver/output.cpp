@@ -3,6 +3,7 @@
 #include "analysis/objects.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
+#include "driver/safeguards.hpp"
 #include "program/predicate.hpp"
 #include "program/store.hpp"
 
@@ -16,6 +17,9 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +36,9 @@ class DESCRIPTOR_BUFFER final : public std::streambuf {
         setp(buffer_.data(), buffer_.data() + buffer_.size());
     }
 
+    // errno of the first write that failed, 0 while nothing was lost.
+    int error() const { return error_; }
+
   protected:
     int_type overflow(int_type c) override {
         writeOut();
@@ -47,13 +54,21 @@ class DESCRIPTOR_BUFFER final : public std::streambuf {
     }
 
   private:
-    // Write errors are ignored: output routines do not fail.
+    // A failed write drops the buffer and is remembered: the run goes on,
+    // and its end reports the loss. A reader that is gone stops the search.
     void writeOut() {
         const char* next = pbase();
         while (next < pptr()) {
             ssize_t written = ::write(descriptor_, next, static_cast<size_t>(pptr() - next));
             if (written < 0) {
                 if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    // A non-blocking descriptor inherited from the caller.
+                    pollfd ready{descriptor_, POLLOUT, 0};
+                    if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+                }
+                if (error_ == 0) error_ = errno;
+                if (errno == EPIPE) requestStop(STOP_OUTPUT_CLOSED);
                 break;
             }
             next += written;
@@ -62,8 +77,28 @@ class DESCRIPTOR_BUFFER final : public std::streambuf {
     }
 
     int descriptor_;
+    int error_ = 0;
     std::array<char, 1 << 16> buffer_;
 };
+
+// Never destroyed: the library flushes std::cout after every static object
+// of ours is gone.
+DESCRIPTOR_BUFFER* standardOutput = nullptr;
+// Standard output is a terminal, a pipe or a socket: someone may be reading
+// the answer sets as they come.
+bool flushEachAnswerSet = false;
+
+// A standard descriptor that the caller left closed is taken by /dev/null,
+// opened the wrong way round, so that no file the run opens gets its
+// number and every use of it fails as it would have.
+void occupyClosedDescriptor(int descriptor, int mode) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) return;
+    const int opened = ::open("/dev/null", mode);
+    if (opened >= 0 && opened != descriptor) {
+        ::dup2(opened, descriptor);
+        ::close(opened);
+    }
+}
 
 template <typename STATEMENT>
 void printLines(std::ostream& out, const std::vector<STATEMENT>& statements) {
@@ -163,7 +198,7 @@ class ATOM_LIST {
     bool first_;
 };
 
-void printWeight(std::ostream& out, uint32_t thousandths) {
+void printWeight(std::ostream& out, COST thousandths) {
     out << thousandths / 1000;
     if (thousandths % 1000 != 0)
         out << '.' << std::setw(3) << std::setfill('0') << thousandths % 1000 << std::setfill(' ');
@@ -172,11 +207,25 @@ void printWeight(std::ostream& out, uint32_t thousandths) {
 } // namespace
 
 void setUpStandardStreams() {
+    occupyClosedDescriptor(STDIN_FILENO, O_WRONLY);
+    occupyClosedDescriptor(STDOUT_FILENO, O_RDONLY);
+    occupyClosedDescriptor(STDERR_FILENO, O_RDONLY);
     std::ios::sync_with_stdio(false);
-    // Never destroyed: the library flushes std::cout after every static
-    // object of ours is gone.
-    static DESCRIPTOR_BUFFER* standardOutput = new DESCRIPTOR_BUFFER(STDOUT_FILENO);
+    standardOutput = new DESCRIPTOR_BUFFER(STDOUT_FILENO);
     std::cout.rdbuf(standardOutput);
+    struct stat status {};
+    flushEachAnswerSet = ::isatty(STDOUT_FILENO) ||
+                         (::fstat(STDOUT_FILENO, &status) == 0 &&
+                          (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)));
+}
+
+int standardOutputError() {
+    std::cout.flush();
+    return standardOutput ? standardOutput->error() : 0;
+}
+
+void answerSetPrinted() {
+    if (flushEachAnswerSet) std::cout.flush();
 }
 
 void printEdbFacts(std::ostream& out) {
@@ -380,7 +429,7 @@ void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
     out.write(line.data(), static_cast<std::streamsize>(used));
 }
 
-void printCost(std::ostream& out, std::span<const uint32_t> cost) {
+void printCost(std::ostream& out, std::span<const COST> cost) {
     if (cost.empty()) {
         out << "<0>";
         return;
@@ -395,7 +444,7 @@ void printCost(std::ostream& out, std::span<const uint32_t> cost) {
     out << '>';
 }
 
-void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost) {
+void printFactsAnswerSet(std::ostream& out, std::span<const COST> cost) {
     const bool weak = !program.weakConstraints.empty();
     if (weak) out << "Best model: ";
     printAnswerSet(out, {});
@@ -442,6 +491,7 @@ bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION&,
         printCost(out, model.cost());
         out << '\n';
     }
+    answerSetPrinted();
     return goOn;
 }
 

@@ -68,7 +68,7 @@ void MODEL_GENERATOR::describeAtoms() {
     }
 }
 
-void MODEL_GENERATOR::createAssignment(std::span<const uint32_t> cost) {
+void MODEL_GENERATOR::createAssignment(std::span<const COST> cost) {
     assignment_.emplace(atomCount_, cost);
     supportedTrueAtoms_.clear();
     supportedTrueMarks_.assign(atomCount_, 0);
