@@ -122,6 +122,7 @@ void MODEL_GENERATOR::endSearch() {
     elementStart_ = {};
     elementOccurrences_ = {};
     aggregateAtoms_ = {};
+    elementsDecided_ = {};
     registeredFunctions_ = {};
     functionRegistered_ = {};
     supportedTrueAtoms_ = {};
@@ -269,6 +270,7 @@ bool MODEL_GENERATOR::initialise() {
     nonHcfCyclicAtom_.assign(atomCount_, 0);
     selectable_.assign((config_.rules.size() + 31) / 32, 0);
     aggregateAtoms_.assign(functions, {});
+    elementsDecided_.assign(functions, 0);
     functionRegistered_.assign(functions, 0);
     registeredFunctions_.clear();
     buildOccurrenceLists();

@@ -401,7 +401,7 @@ class MODEL_GENERATOR {
     void recomputePossibleExtreme(AGGREGATEFUNCTION& function);
     bool forceMustBeTrueAggregate(GROUND_ATOM aggregate);
     bool forceFalseAggregate(GROUND_ATOM aggregate);
-    void forceElements(const AGGREGATE_SET& elements, TruthValue value);
+    void forceElements(uint32_t function, TruthValue value);
 
     // Look-ahead of candidates (lookahead.cpp, lookahead_selection.cpp).
     bool lookaheadCandidate(CHOICE literal, CANDIDATE_CACHE& cache, bool& failed, bool& succeeded);
@@ -588,6 +588,11 @@ class MODEL_GENERATOR {
     std::vector<uint32_t> elementStart_; // atom -> first entry of elementOccurrences_
     std::vector<ELEMENT_OCCURRENCE> elementOccurrences_;
     std::vector<std::vector<GROUND_ATOM>> aggregateAtoms_; // per function
+    // Per function: 1 once a forcing has decided every element atom on the
+    // current branch (trailed). The forcings that follow each of those
+    // decisions then skip the scan of the elements, which would otherwise
+    // make forcing n elements cost n * n.
+    std::vector<int32_t> elementsDecided_;
     std::vector<uint32_t> registeredFunctions_;            // in order of registration
     std::vector<uint8_t> functionRegistered_;
     PROPAGATION_QUEUE queue_;
