@@ -153,10 +153,22 @@ def cover(nodes, edges, rng):
     emit(lines)
 
 
+def count(n):
+    """A #count over n open atoms that must reach n - 1: every look-ahead
+    decides the elements one by one against the aggregate."""
+    emit(["d(1..%d)." % n,
+          "q(X) v nq(X) :- d(X).",
+          "p :- #count{X : q(X)} >= %d." % (n - 1),
+          ":- not p."])
+
+
 def main():
     kind, args = sys.argv[1], [int(a) for a in sys.argv[2:]]
     if kind == "queens":
         queens(args[0])
+        return
+    if kind == "count":
+        count(args[0])
         return
     rng = random.Random(args[-1])
     {"tc": tc, "reach": reach, "colour": colour, "hamilton": hamilton, "qbf": qbf,

@@ -9,6 +9,7 @@
 #include "driver/query_answers.hpp"
 #include "driver/report.hpp"
 #include "driver/statistics.hpp"
+#include "driver/safeguards.hpp"
 #include "driver/timer.hpp"
 #include "frontends/diagnosis/diagnosis.hpp"
 #include "frontends/planning/planning.hpp"
@@ -137,6 +138,7 @@ void readFile(const std::string& name) {
 // Readers count their errors; reading goes on after each one.
 void readInputs() {
     if (planning()) configurePlanning();
+    enterPhase(PHASE_READING);
     inputPosition.internalInvocation = false;
     for (const std::string& name : options.inputFiles)
         readFile(name);
@@ -208,6 +210,7 @@ void reportImportsAndExports() {
 // The input rewritings, each under its own timer. A constraint that loses its
 // whole body is violated everywhere, which ends the run at once.
 BasicRewritingResult rewriteProgram() {
+    enterPhase(PHASE_REWRITING);
     phaseTimers.basicRewriting.start();
     const BasicRewritingResult result = basicRewriting(options.wellFounded);
     phaseTimers.basicRewriting.stop();
@@ -239,6 +242,7 @@ void applyMagicSets(bool usesAggregates) {
 // instantiator too: only it computes their element sets. Returns whether grounding found the program inconsistent;
 // a grounding error (its message is printed) ends the run with status 1.
 bool groundInput(bool usesBuiltins, bool usesAggregates) {
+    enterPhase(PHASE_GROUNDING);
     phaseTimers.instantiation.start();
     bool inconsistent = false;
     if (options.OGp && program.rulesGround && program.constraintsGround &&
@@ -265,8 +269,8 @@ bool groundInput(bool usesBuiltins, bool usesAggregates) {
 // from -costbound= and the weights of the weak constraints that the facts
 // alone violate.
 struct LEVEL_COSTS {
-    std::vector<uint32_t> bound;
-    std::vector<uint32_t> violated;
+    std::vector<COST> bound;
+    std::vector<COST> violated;
     bool anyViolated = false;
 };
 
@@ -276,8 +280,7 @@ struct LEVEL_COSTS {
 // within the bound.
 void addViolatedWeight(LEVEL_COSTS& costs, const GROUND_WEAKCONSTRAINT& weak) {
     costs.anyViolated = true;
-    costs.violated[weak.level.integerValue() - 1] +=
-        static_cast<uint32_t>(weak.weight.integerValue());
+    costs.violated[weak.level.integerValue() - 1] += static_cast<COST>(weak.weight.integerValue());
     for (size_t level = costs.violated.size(); level-- > 0;) {
         if (costs.violated[level] == costs.bound[level]) continue;
         if (costs.violated[level] > costs.bound[level]) finish(1);
@@ -288,11 +291,11 @@ void addViolatedWeight(LEVEL_COSTS& costs, const GROUND_WEAKCONSTRAINT& weak) {
 LEVEL_COSTS checkCostBounds() {
     LEVEL_COSTS costs;
     const size_t levels = groundProgram.maxLevel;
-    costs.bound.assign(levels, NO_COST_BOUND);
+    costs.bound.assign(levels, COST_UNBOUNDED);
     costs.violated.assign(levels, 0);
     for (size_t level = 0; level < levels && level < options.costBound.size(); ++level) {
         if (options.costBound[level] != NO_COST_BOUND)
-            costs.bound[level] = options.costBound[level] * 1000;
+            costs.bound[level] = COST{options.costBound[level]} * 1000;
     }
     for (const GROUND_WEAKCONSTRAINT& weak : groundProgram.violatedWeakConstraints)
         addViolatedWeight(costs, weak);
@@ -383,6 +386,9 @@ ANSWER_SET_CALLBACK answerSetCallback() {
             options.frontEnd == FRONTEND_BRAVE ? QUERY_PRUNING_BRAVE : QUERY_PRUNING_CAUTIOUS;
         configuration.queryAtoms = queryAtoms();
     }
+    configuration.stopRequest = &stopRequest;
+    enterPhase(PHASE_SEARCH);
+    deferInterrupts();
     MODEL_GENERATOR generator(std::move(configuration));
     if (options.det || options.wellFounded) {
         generator.computeDeterministic(options.wellFounded, [](const ASSIGNMENT& consequences) {
@@ -414,13 +420,13 @@ ANSWER_SET_CALLBACK answerSetCallback() {
     phaseTimers.total.stop();
     switch (options.frontEnd) {
     case FRONTEND_ANSWER_SETS:
-        printFactsAnswerSet(std::cout, costs.anyViolated ? std::span<const uint32_t>(costs.violated)
-                                                         : std::span<const uint32_t>());
+        printFactsAnswerSet(std::cout, costs.anyViolated ? std::span<const COST>(costs.violated)
+                                                         : std::span<const COST>());
         break;
     case FRONTEND_ABDUCTIVE_DIAGNOSIS:
     case FRONTEND_REITER_DIAGNOSIS:
-        printFactsDiagnosis(std::cout, costs.anyViolated ? std::span<const uint32_t>(costs.violated)
-                                                         : std::span<const uint32_t>());
+        printFactsDiagnosis(std::cout, costs.anyViolated ? std::span<const COST>(costs.violated)
+                                                         : std::span<const COST>());
         break;
     case FRONTEND_SQL:
         printSqlResult(std::cout, groundProgram.I);
@@ -440,6 +446,7 @@ ANSWER_SET_CALLBACK answerSetCallback() {
 // answer set; otherwise a search runs unless the facts alone decide.
 [[noreturn]] void outputAndSearch(bool inconsistent, LEVEL_COSTS& costs, bool usesAggregates) {
     if (options.instantiate) {
+        enterPhase(PHASE_OUTPUT);
         printInstantiation(std::cout);
         phaseTimers.total.stop();
         if (options.stats) reportFinalStatistics(nullptr, nullptr);
@@ -456,6 +463,7 @@ ANSWER_SET_CALLBACK answerSetCallback() {
 
 int run(int argc, char** argv) {
     setUpStandardStreams();
+    installSafeguards();
     if (std::optional<int> status = parseCommandLine(argc, argv).exitStatus) exitNow(*status);
     printStartBanner();
     requireInput();
@@ -482,6 +490,7 @@ int run(int argc, char** argv) {
     atomTable.freeze();
     if (options.stats) reportProgramStatistics();
     if (options.depgraph) {
+        enterPhase(PHASE_OUTPUT);
         printDependencyGraphs(std::cout);
         exitNow(0);
     }
@@ -489,6 +498,8 @@ int run(int argc, char** argv) {
 }
 
 void finish(int status) {
+    // A search stopped early owes no verdicts and waits for nobody.
+    if (stopRequest != STOP_NONE) exitNow(status);
     if (status == 0 &&
         (options.frontEnd == FRONTEND_BRAVE || options.frontEnd == FRONTEND_CAUTIOUS))
         printOwedQueryVerdicts(options.frontEnd == FRONTEND_BRAVE);

@@ -3,6 +3,7 @@
 #include "analysis/objects.hpp"
 #include "driver/options.hpp"
 #include "driver/report.hpp"
+#include "driver/safeguards.hpp"
 #include "frontends/diagnosis/diagnosis.hpp"
 #include "program/predicate.hpp"
 #include "program/store.hpp"
@@ -17,6 +18,9 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +37,9 @@ class DESCRIPTOR_BUFFER final : public std::streambuf {
         setp(buffer_.data(), buffer_.data() + buffer_.size());
     }
 
+    // errno of the first write that failed, 0 while nothing was lost.
+    int error() const { return error_; }
+
   protected:
     int_type overflow(int_type c) override {
         writeOut();
@@ -48,13 +55,21 @@ class DESCRIPTOR_BUFFER final : public std::streambuf {
     }
 
   private:
-    // Write errors are ignored: output routines do not fail.
+    // A failed write drops the buffer and is remembered: the run goes on,
+    // and its end reports the loss. A reader that is gone stops the search.
     void writeOut() {
         const char* next = pbase();
         while (next < pptr()) {
             ssize_t written = ::write(descriptor_, next, static_cast<size_t>(pptr() - next));
             if (written < 0) {
                 if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    // A non-blocking descriptor inherited from the caller.
+                    pollfd ready{descriptor_, POLLOUT, 0};
+                    if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+                }
+                if (error_ == 0) error_ = errno;
+                if (errno == EPIPE) requestStop(STOP_OUTPUT_CLOSED);
                 break;
             }
             next += written;
@@ -63,8 +78,28 @@ class DESCRIPTOR_BUFFER final : public std::streambuf {
     }
 
     int descriptor_;
+    int error_ = 0;
     std::array<char, 1 << 16> buffer_;
 };
+
+// Never destroyed: the library flushes std::cout after every static object
+// of ours is gone.
+DESCRIPTOR_BUFFER* standardOutput = nullptr;
+// Standard output is a terminal, a pipe or a socket: someone may be reading
+// the answer sets as they come.
+bool flushEachAnswerSet = false;
+
+// A standard descriptor that the caller left closed is taken by /dev/null,
+// opened the wrong way round, so that no file the run opens gets its
+// number and every use of it fails as it would have.
+void occupyClosedDescriptor(int descriptor, int mode) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) return;
+    const int opened = ::open("/dev/null", mode);
+    if (opened >= 0 && opened != descriptor) {
+        ::dup2(opened, descriptor);
+        ::close(opened);
+    }
+}
 
 template <typename STATEMENT>
 void printLines(std::ostream& out, const std::vector<STATEMENT>& statements) {
@@ -164,7 +199,7 @@ class ATOM_LIST {
     bool first_;
 };
 
-void printWeight(std::ostream& out, uint32_t thousandths) {
+void printWeight(std::ostream& out, COST thousandths) {
     out << thousandths / 1000;
     if (thousandths % 1000 != 0)
         out << '.' << std::setw(3) << std::setfill('0') << thousandths % 1000 << std::setfill(' ');
@@ -173,11 +208,25 @@ void printWeight(std::ostream& out, uint32_t thousandths) {
 } // namespace
 
 void setUpStandardStreams() {
+    occupyClosedDescriptor(STDIN_FILENO, O_WRONLY);
+    occupyClosedDescriptor(STDOUT_FILENO, O_RDONLY);
+    occupyClosedDescriptor(STDERR_FILENO, O_RDONLY);
     std::ios::sync_with_stdio(false);
-    // Never destroyed: the library flushes std::cout after every static
-    // object of ours is gone.
-    static DESCRIPTOR_BUFFER* standardOutput = new DESCRIPTOR_BUFFER(STDOUT_FILENO);
+    standardOutput = new DESCRIPTOR_BUFFER(STDOUT_FILENO);
     std::cout.rdbuf(standardOutput);
+    struct stat status {};
+    flushEachAnswerSet = ::isatty(STDOUT_FILENO) ||
+                         (::fstat(STDOUT_FILENO, &status) == 0 &&
+                          (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)));
+}
+
+int standardOutputError() {
+    std::cout.flush();
+    return standardOutput ? standardOutput->error() : 0;
+}
+
+void answerSetPrinted() {
+    if (flushEachAnswerSet) std::cout.flush();
 }
 
 void printEdbFacts(std::ostream& out) {
@@ -381,7 +430,7 @@ void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model) {
     out.write(line.data(), static_cast<std::streamsize>(used));
 }
 
-void printCost(std::ostream& out, std::span<const uint32_t> cost) {
+void printCost(std::ostream& out, std::span<const COST> cost) {
     if (cost.empty()) {
         out << "<0>";
         return;
@@ -398,7 +447,7 @@ void printCost(std::ostream& out, std::span<const uint32_t> cost) {
 
 namespace {
 
-void printCostLine(std::ostream& out, std::span<const uint32_t> cost) {
+void printCostLine(std::ostream& out, std::span<const COST> cost) {
     out << "Cost ([Weight:Level]): ";
     printCost(out, cost);
     out << '\n';
@@ -417,7 +466,7 @@ bool countPrintedAnswerSet(MODEL_GENERATOR& generator) {
 
 } // namespace
 
-void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost) {
+void printFactsAnswerSet(std::ostream& out, std::span<const COST> cost) {
     const bool weak = !program.weakConstraints.empty();
     if (weak) out << "Best model: ";
     printAnswerSet(out, {});
@@ -450,6 +499,7 @@ bool printPlainAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION&,
     out << '\n';
     const bool goOn = countPrintedAnswerSet(generator);
     if (weak) printCostLine(out, model.cost());
+    answerSetPrinted();
     return goOn;
 }
 
@@ -460,10 +510,11 @@ bool printDiagnosisAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& f
     const bool goOn = countPrintedAnswerSet(generator);
     if (generator.configuration().inputHadWeakConstraints) printCostLine(out, model.cost());
     if (!options.silent) out << '\n';
+    answerSetPrinted();
     return goOn;
 }
 
-void printFactsDiagnosis(std::ostream& out, std::span<const uint32_t> cost) {
+void printFactsDiagnosis(std::ostream& out, std::span<const COST> cost) {
     printDiagnosis(out, groundProgram.I, nullptr);
     if (!program.weakConstraints.empty()) printCostLine(out, cost);
     if (!options.silent) out << '\n';

@@ -16,6 +16,13 @@ namespace qor {
 // Unsynchronised C++ streams with a large buffer on standard output, so that
 // printing millions of atoms costs no system call per atom. Call first.
 void setUpStandardStreams();
+// Flushes standard output and returns errno of the first write to it that
+// failed during the run, 0 when nothing was lost.
+int standardOutputError();
+// The end of one answer set (or plan, or diagnosis) on standard output: a
+// terminal or pipe gets it at once, so that an interrupt or a reader that
+// stops early never sees half of one.
+void answerSetPrinted();
 
 // "--print-edb": "{", every EDB fact followed by a blank, "}" and a line end;
 // predicate by predicate in predicate order, each in atom order.
@@ -57,13 +64,13 @@ bool isVisiblePredicate(uint32_t predicate);
 void printAnswerSet(std::ostream& out, std::span<const GROUND_ATOM> model);
 // "<0>" for no levels, else "<[w:1],[w:2],...>" with weights given in
 // thousandths and printed as 2, 1.050, 0.500.
-void printCost(std::ostream& out, std::span<const uint32_t> cost);
+void printCost(std::ostream& out, std::span<const COST> cost);
 
 // The one answer set of a program without ground rules, under plain
 // reasoning: with weak constraints in the input, "Best model: " before it and
 // the cost line after it; `cost` holds the per-level sums of the weak
 // constraints the facts violate (empty when none is violated).
-void printFactsAnswerSet(std::ostream& out, std::span<const uint32_t> cost);
+void printFactsAnswerSet(std::ostream& out, std::span<const COST> cost);
 
 // The answer-set callback of plain reasoning: an empty line before every
 // answer set but the first (none under -silent), with weak constraints in
@@ -80,7 +87,7 @@ bool printDiagnosisAnswerSet(MODEL_GENERATOR& generator, const INTERPRETATION& f
                              const ASSIGNMENT& model);
 // The same for the facts as the one answer set, with the cost the facts
 // violate.
-void printFactsDiagnosis(std::ostream& out, std::span<const uint32_t> cost);
+void printFactsDiagnosis(std::ostream& out, std::span<const COST> cost);
 
 // -det: "{", the visible facts as in an answer set and the visible atoms
 // true in `consequences` in number order, "}" and a line end. -wf: the same

@@ -35,8 +35,15 @@ void internalError(std::string_view reason) {
     exitNow(99);
 }
 
+namespace {
+EXIT_HOOK exitHook = nullptr;
+}
+
+void setExitHook(EXIT_HOOK hook) { exitHook = hook; }
+
 void exitNow(int status) {
     std::cout.flush();
+    if (exitHook) status = exitHook(status);
     std::cerr.flush();
     std::_Exit(status);
 }

@@ -27,7 +27,13 @@ void reportParserError(std::string_view message);
 // The standard internal-error report; ends the process with status 99.
 [[noreturn]] void internalError(std::string_view reason);
 
-// Ends the process at once with `status`, flushing standard output first.
+// Ends the process at once with `status`, flushing standard output first
+// and then running the exit hook, if one is installed.
 [[noreturn]] void exitNow(int status);
+
+// Runs at every exit after standard output was flushed; returns the status
+// to exit with. The driver installs one that reports lost output.
+using EXIT_HOOK = int (*)(int status);
+void setExitHook(EXIT_HOOK hook);
 
 } // namespace qor

@@ -275,13 +275,30 @@ HANDLE PROGRAM_BUILDER::body(HANDLE literal) {
 }
 
 void PROGRAM_BUILDER::appendBody(HANDLE body, HANDLE literal) {
-    if (!bodies_[body].contains(literals_[literal]))
-        bodies_[body].add(std::move(literals_[literal]));
+    BODY& target = bodies_[body];
+    LITERAL& added = literals_[literal];
+    if (target.size() < LONG_BODY) {
+        if (!target.contains(added)) target.add(std::move(added));
+    } else {
+        if (indexedBody_ != body || indexedSize_ != target.size()) {
+            indexedPositive_.clear();
+            indexedNegative_.clear();
+            for (const LITERAL& present : target)
+                (present.negative ? indexedNegative_ : indexedPositive_).insert(present.atom);
+            indexedBody_ = body;
+            indexedSize_ = target.size();
+        }
+        if ((added.negative ? indexedNegative_ : indexedPositive_).insert(added.atom)) {
+            target.add(std::move(added));
+            ++indexedSize_;
+        }
+    }
     releaseLiteral(literal);
 }
 
 void PROGRAM_BUILDER::releaseBody(HANDLE body) {
     if (body == NO_HANDLE) return;
+    if (body == indexedBody_) indexedBody_ = NO_HANDLE;
     bodies_[body] = BODY{};
     bodies_.release(body);
 }

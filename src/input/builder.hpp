@@ -7,6 +7,7 @@
 
 #include "program/aggregate.hpp"
 #include "program/rule.hpp"
+#include "program/store.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -209,6 +210,17 @@ class PROGRAM_BUILDER {
     // The predicate of the last ordinary atom built, so that runs of facts of
     // one predicate skip the predicate-table lookup.
     uint32_t lastPredicate_ = UINT32_MAX;
+
+    // The literals of one long body being read, positive and negated atoms
+    // apart, so that dropping a repeated literal costs no scan of the body:
+    // bodies of up to LONG_BODY literals are scanned, a longer one is
+    // indexed here. Valid for `indexedBody_` while it holds `indexedSize_`
+    // literals; otherwise rebuilt from the body.
+    static constexpr size_t LONG_BODY = 16;
+    FACT_SET indexedPositive_;
+    FACT_SET indexedNegative_;
+    HANDLE indexedBody_ = NO_HANDLE;
+    size_t indexedSize_ = 0;
 };
 
 extern PROGRAM_BUILDER programBuilder;

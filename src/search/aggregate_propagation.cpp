@@ -149,10 +149,13 @@ bool MODEL_GENERATOR::evaluateAggregate(GROUND_ATOM aggregate) {
     return true;
 }
 
-void MODEL_GENERATOR::forceElements(const AGGREGATE_SET& elements, TruthValue forced) {
-    for (const AGGREGATE_ELEMENT& element : elements) {
+void MODEL_GENERATOR::forceElements(uint32_t function, TruthValue forced) {
+    if (elementsDecided_[function]) return;
+    for (const AGGREGATE_ELEMENT& element : elementsOf(*sharedAggregateFunctions[function])) {
         if (value(element.atom) == UNDEFINED) assign(element.atom, forced);
     }
+    aggregateTrail_.save(&elementsDecided_[function], level_);
+    elementsDecided_[function] = 1;
 }
 
 // The aggregate atom must be true: elements that would push the value out
@@ -170,9 +173,9 @@ bool MODEL_GENERATOR::forceMustBeTrueAggregate(GROUND_ATOM aggregate) {
     switch (function.code) {
     case AGGREGATE_COUNT:
         if (lower == U) {
-            forceElements(elements, FALSE);
+            forceElements(guards.function, FALSE);
         } else if (upper == L) {
-            forceElements(elements, MUST_BE_TRUE);
+            forceElements(guards.function, MUST_BE_TRUE);
         }
         break;
     case AGGREGATE_SUM:
@@ -246,14 +249,17 @@ bool MODEL_GENERATOR::forceFalseAggregate(GROUND_ATOM aggregate) {
     auto anyElement = [&](auto&& test) {
         return std::any_of(elements.begin(), elements.end(), test);
     };
-    const bool someTrue =
-        anyElement([&](const AGGREGATE_ELEMENT& e) { return isTrue(value(e.atom)); });
+    // Read by #min and #max only: a scan of the elements, which the other
+    // functions, called for every decided element, cannot afford.
+    auto someTrue = [&] {
+        return anyElement([&](const AGGREGATE_ELEMENT& e) { return isTrue(value(e.atom)); });
+    };
     switch (function.code) {
     case AGGREGATE_COUNT:
         // The count must exceed U: every open element is needed.
-        if (lower >= L && upper == U + 1) forceElements(elements, MUST_BE_TRUE);
+        if (lower >= L && upper == U + 1) forceElements(guards.function, MUST_BE_TRUE);
         // The count must stay below L: no open element may be true.
-        if (upper <= U && L == lower + 1) forceElements(elements, FALSE);
+        if (upper <= U && L == lower + 1) forceElements(guards.function, FALSE);
         break;
     case AGGREGATE_SUM:
     case AGGREGATE_TIMES: {
@@ -275,7 +281,7 @@ bool MODEL_GENERATOR::forceFalseAggregate(GROUND_ATOM aggregate) {
     case AGGREGATE_MIN: {
         if (lower >= L && upper <= U) break;
         if (upper < L || lower > U) break;
-        if (!someTrue) break;
+        if (!someTrue()) break;
         if (lower < L && upper <= U) {
             // The minimum must fall below L.
             if (anyElement([&](const AGGREGATE_ELEMENT& e) {
@@ -302,7 +308,7 @@ bool MODEL_GENERATOR::forceFalseAggregate(GROUND_ATOM aggregate) {
         break;
     }
     case AGGREGATE_MAX: {
-        if (!someTrue) break;
+        if (!someTrue()) break;
         if (lower >= L) {
             // The maximum must exceed U.
             const AGGREGATE_ELEMENT* only = nullptr;

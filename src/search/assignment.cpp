@@ -2,7 +2,7 @@
 
 namespace qor {
 
-ASSIGNMENT::ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost)
+ASSIGNMENT::ASSIGNMENT(uint32_t atomCount, std::span<const COST> initialCost)
     : values_(atomCount, UNDEFINED), seenFalse_(2 * size_t{atomCount} + 2, 0),
       cost_(initialCost.begin(), initialCost.end()) {
     seenFalse_[alwaysSeenFalse(atomCount)] = 1;

@@ -9,6 +9,7 @@
 #include "checking/truth_value.hpp"
 #include "grounding/ground_program.hpp"
 #include "search/append_buffer.hpp"
+#include "search/cost.hpp"
 
 #include <cassert>
 #include <cstdint>
@@ -22,7 +23,7 @@ class ASSIGNMENT {
   public:
     // All atoms UNDEFINED, the cost `initialCost` (one entry per level, in
     // thousandths), no change recording.
-    ASSIGNMENT(uint32_t atomCount, std::span<const uint32_t> initialCost);
+    ASSIGNMENT(uint32_t atomCount, std::span<const COST> initialCost);
 
     uint32_t size() const { return static_cast<uint32_t>(values_.size()); }
     TruthValue value(GROUND_ATOM atom) const { return values_[atom]; }
@@ -95,7 +96,7 @@ class ASSIGNMENT {
     }
 
     // Per level (index level - 1), in thousandths.
-    std::span<const uint32_t> cost() const { return cost_; }
+    std::span<const COST> cost() const { return cost_; }
     // Adds a violated weak constraint's weight at `levelIndex` (level - 1),
     // logging the old entry while changes are recorded.
     void addCost(uint32_t levelIndex, uint32_t weight);
@@ -112,7 +113,7 @@ class ASSIGNMENT {
     };
     struct COST_CHANGE {
         uint32_t level; // index into cost_
-        uint32_t previous;
+        COST previous;
     };
 
     // FALSE makes the positive literal false; MUST_BE_TRUE, TRUE_FROM_MBT
@@ -128,7 +129,7 @@ class ASSIGNMENT {
     uint32_t pendingMustBeTrue_ = 0;
     bool recordChanges_ = false;
     APPEND_BUFFER<VALUE_CHANGE> valueLog_;
-    std::vector<uint32_t> cost_;
+    std::vector<COST> cost_;
     std::vector<COST_CHANGE> costLog_;
     std::vector<MARKER> markers_; // the innermost choice point last
 };

@@ -12,7 +12,7 @@ void MODEL_GENERATOR::computeDeterministic(bool wellFounded, const DETERMINISTIC
     timers_.firstAnswerSet.start();
     wfMode_ = wellFounded;
     // No weak constraint counts here: the cost starts at zero on every level.
-    createAssignment(std::vector<uint32_t>(config_.levels, 0));
+    createAssignment(std::vector<COST>(config_.levels, 0));
     if (initialise() && initialPropagation()) {
         print(*assignment_);
     } else {

@@ -46,18 +46,19 @@ constexpr uint32_t LOOKAHEAD_VALUES::*COUNTERS[FIELDS] = {
 
 // -1, 0 or 1 as `a` is below, equal to or above `b`, compared as costs are:
 // from the highest level down. Missing levels count as 0.
-int compareVectors(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+int compareVectors(const std::vector<COST>& a, const std::vector<COST>& b) {
     for (size_t level = std::max(a.size(), b.size()); level-- > 0;) {
-        const uint32_t x = level < a.size() ? a[level] : 0;
-        const uint32_t y = level < b.size() ? b[level] : 0;
+        const COST x = level < a.size() ? a[level] : 0;
+        const COST y = level < b.size() ? b[level] : 0;
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;
 }
 
-// The combinations of a literal's value x and its complement's value y.
-// Inline, so that a loop over the fields of a record sees through it.
-inline int64_t combineValues(unsigned type, int64_t x, int64_t y) {
+// The combinations of a literal's value x and its complement's value y:
+// counters as int64_t, costs as COST_VALUE. Inline, so that a loop over the
+// fields of a record sees through it.
+template <typename VALUE> inline VALUE combineAs(unsigned type, VALUE x, VALUE y) {
     switch (type) {
     case 0:
         return x + y;
@@ -83,7 +84,15 @@ inline int64_t combineValues(unsigned type, int64_t x, int64_t y) {
     return 0;
 }
 
-uint32_t entry(const std::vector<uint32_t>& vector, size_t level) {
+inline int64_t combineValues(unsigned type, int64_t x, int64_t y) {
+    return combineAs<int64_t>(type, x, y);
+}
+
+// A cost entry as the criteria combine it: products of two 64-bit costs
+// need the room.
+using COST_VALUE = __int128;
+
+COST entry(const std::vector<COST>& vector, size_t level) {
     return level < vector.size() ? vector[level] : 0;
 }
 
@@ -109,20 +118,20 @@ struct RECORD {
     size_t levels() const {
         return std::max(literal->cost.size(), literal->satisfiedWeight.size());
     }
-    int64_t cost(size_t level) const { return vectorEntry(&LOOKAHEAD_VALUES::cost, level); }
-    int64_t weight(size_t level) const {
+    COST_VALUE cost(size_t level) const { return vectorEntry(&LOOKAHEAD_VALUES::cost, level); }
+    COST_VALUE weight(size_t level) const {
         return vectorEntry(&LOOKAHEAD_VALUES::satisfiedWeight, level);
     }
 
   private:
-    int64_t vectorEntry(std::vector<uint32_t> LOOKAHEAD_VALUES::*vector, size_t level) const {
-        const int64_t x = entry(literal->*vector, level);
+    COST_VALUE vectorEntry(std::vector<COST> LOOKAHEAD_VALUES::*vector, size_t level) const {
+        const COST_VALUE x = entry(literal->*vector, level);
         if (!complement) return x;
-        const int64_t y = entry(complement->*vector, level);
-        if (type != 7 && type != 8) return combineValues(type, x, y);
+        const COST_VALUE y = entry(complement->*vector, level);
+        if (type != 7 && type != 8) return combineAs<COST_VALUE>(type, x, y);
         const bool literalLower = compareVectors(literal->*vector, complement->*vector) <= 0;
-        const int64_t lower = literalLower ? x : y;
-        const int64_t upper = literalLower ? y : x;
+        const COST_VALUE lower = literalLower ? x : y;
+        const COST_VALUE upper = literalLower ? y : x;
         return type == 7 ? lower + 2 * (x + y) : 3 * upper + 4 * lower;
     }
 };
@@ -154,8 +163,8 @@ int64_t difference(const RECORD& a, const RECORD& b, Field field) {
 
 int64_t compareCosts(const RECORD& a, const RECORD& b) {
     for (size_t level = std::min(a.levels(), b.levels()); level-- > 0;) {
-        const int64_t x = a.cost(level);
-        const int64_t y = b.cost(level);
+        const COST_VALUE x = a.cost(level);
+        const COST_VALUE y = b.cost(level);
         if (x != y) return x < y ? 1 : -1;
     }
     return 0;
@@ -163,8 +172,8 @@ int64_t compareCosts(const RECORD& a, const RECORD& b) {
 
 int64_t compareWeights(const RECORD& a, const RECORD& b) {
     for (size_t level = std::min(a.levels(), b.levels()); level-- > 0;) {
-        const int64_t x = a.weight(level);
-        const int64_t y = b.weight(level);
+        const COST_VALUE x = a.weight(level);
+        const COST_VALUE y = b.weight(level);
         if (x != y) return x > y ? 1 : -1;
     }
     return 0;

@@ -30,7 +30,7 @@ bool MODEL_GENERATOR::lookahead(CHOICE literal, bool complement) {
     const TruthValue assumed = assumption(literal, complement);
     assign(literal.atom, assumed);
     const bool consistent = propagate();
-    const std::span<const uint32_t> cost = assignment_->cost();
+    const std::span<const COST> cost = assignment_->cost();
     if (!cost.empty() || !lookahead_.cost.empty()) lookahead_.cost.assign(cost.begin(), cost.end());
     closeLookahead(mark);
     for (size_t i = supportedMark; i < supportedTrueAtoms_.size(); ++i)

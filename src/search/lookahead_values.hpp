@@ -4,6 +4,8 @@
 // copies it into the candidates the heuristics rank.
 #pragma once
 
+#include "search/cost.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +27,8 @@ struct LOOKAHEAD_VALUES {
     // Per weak-constraint level (index level - 1), in thousandths: the cost
     // after the look-ahead's propagation, and the weight of the weak
     // constraints it satisfied.
-    std::vector<uint32_t> cost;
-    std::vector<uint32_t> satisfiedWeight;
+    std::vector<COST> cost;
+    std::vector<COST> satisfiedWeight;
 
     LOOKAHEAD_VALUES() = default;
     LOOKAHEAD_VALUES(const LOOKAHEAD_VALUES&) = default;

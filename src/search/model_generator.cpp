@@ -68,7 +68,7 @@ void MODEL_GENERATOR::describeAtoms() {
     }
 }
 
-void MODEL_GENERATOR::createAssignment(std::span<const uint32_t> cost) {
+void MODEL_GENERATOR::createAssignment(std::span<const COST> cost) {
     assignment_.emplace(atomCount_, cost);
     supportedTrueAtoms_.clear();
     supportedTrueMarks_.assign(atomCount_, 0);
@@ -123,6 +123,7 @@ void MODEL_GENERATOR::endSearch() {
     elementStart_ = {};
     elementOccurrences_ = {};
     aggregateAtoms_ = {};
+    elementsDecided_ = {};
     registeredFunctions_ = {};
     functionRegistered_ = {};
     supportedTrueAtoms_ = {};
@@ -270,6 +271,7 @@ bool MODEL_GENERATOR::initialise() {
     nonHcfCyclicAtom_.assign(atomCount_, 0);
     selectable_.assign((config_.rules.size() + 31) / 32, 0);
     aggregateAtoms_.assign(functions, {});
+    elementsDecided_.assign(functions, 0);
     functionRegistered_.assign(functions, 0);
     registeredFunctions_.clear();
     buildOccurrenceLists();

@@ -19,6 +19,7 @@
 #include "search/propagation_queue.hpp"
 #include "search/trail.hpp"
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,8 @@ enum QueryPruning : int {
     QUERY_PRUNING_BRAVE = 1,    // a branch whose open query atoms are all false
     QUERY_PRUNING_CAUTIOUS = 2, // a branch whose open query atoms are all true
 };
+// The stop request of a search that nothing interrupts.
+inline volatile std::sig_atomic_t NO_STOP_REQUEST = 0;
 
 struct MODEL_GENERATOR_CONFIGURATION {
     std::span<GROUND_RULE> rules;
@@ -58,12 +61,12 @@ struct MODEL_GENERATOR_CONFIGURATION {
     std::span<GROUND_WEAKCONSTRAINT> weakConstraints;          // with a body
     const INTERPRETATION* factsDerivedTrue = &groundProgram.I; // handed to the callbacks
     int maxModels = 0;                                         // -n=; 0 = all
-    std::vector<uint32_t> costBound; // per level, thousandths; 0xFFFFFFFF = no bound
+    std::vector<COST> costBound; // per level, thousandths; COST_UNBOUNDED = no bound
     unsigned flags = MG_MODEL_CHECK | MG_GUS;
     ANSWER_SET_CALLBACK answerSetCallback;
     CANDIDATE_FILTER candidateFilter;
     bool hasAggregates = false;
-    std::vector<uint32_t> initialCost; // per level: weak constraints violated everywhere
+    std::vector<COST> initialCost; // per level: weak constraints violated everywhere
     bool hasWeakConstraints = false;   // ground or violated weak constraints exist
     bool inputHadWeakConstraints = false;
     bool wctrace = false;
@@ -85,6 +88,9 @@ struct MODEL_GENERATOR_CONFIGURATION {
     // name the answers.
     QueryPruning queryPruning = QUERY_PRUNING_OFF;
     std::vector<GROUND_ATOM> queryAtoms;
+    // Non-zero once the run wants the search to end: read at every choice
+    // point, where the search then stops as if a callback had asked it to.
+    const volatile std::sig_atomic_t* stopRequest = &NO_STOP_REQUEST;
 };
 
 // Counters of the search, printed by the statistics report.
@@ -130,7 +136,7 @@ struct CHOICE {
 
 enum SearchStatus : int {
     SEARCH_CONTINUE = 0,
-    SEARCH_STOP = 1,         // a callback asked to stop
+    SEARCH_STOP = 1,         // a callback, or the stop request, ended the search
     SEARCH_CHECK_FAILED = 2, // a model check failed below; unwind until a partial check passes
 };
 
@@ -268,7 +274,7 @@ class MODEL_GENERATOR {
     void describeAtoms();
     void queueCyclicHcfComponents();
     // A fresh assignment (all atoms UNDEFINED, the given cost) at level 0.
-    void createAssignment(std::span<const uint32_t> cost);
+    void createAssignment(std::span<const COST> cost);
     bool initialise();
     // The counters of a constraint or weak constraint from the current
     // values, its literals registered under `index` in the two lists.
@@ -342,7 +348,7 @@ class MODEL_GENERATOR {
     void weakConstraintSatisfied(uint32_t weak);
     void forcingTest(uint32_t weak);
     void pruneWeakConstraints();
-    bool costTooHigh(std::span<const uint32_t> cost, uint32_t levelIndex, uint32_t weight) const;
+    bool costTooHigh(std::span<const COST> cost, uint32_t levelIndex, uint32_t weight) const;
     void setCounter(int16_t& field, int32_t value) {
         counterTrail_.save(&field, level_);
         field = static_cast<int16_t>(value);
@@ -424,7 +430,7 @@ class MODEL_GENERATOR {
     void recomputePossibleExtreme(AGGREGATEFUNCTION& function);
     bool forceMustBeTrueAggregate(GROUND_ATOM aggregate);
     bool forceFalseAggregate(GROUND_ATOM aggregate);
-    void forceElements(const AGGREGATE_SET& elements, TruthValue value);
+    void forceElements(uint32_t function, TruthValue value);
 
     // Look-ahead of candidates (lookahead.cpp, lookahead_selection.cpp).
     bool lookaheadCandidate(CHOICE literal, CANDIDATE_CACHE& cache, bool& failed, bool& succeeded);
@@ -611,6 +617,11 @@ class MODEL_GENERATOR {
     std::vector<uint32_t> elementStart_; // atom -> first entry of elementOccurrences_
     std::vector<ELEMENT_OCCURRENCE> elementOccurrences_;
     std::vector<std::vector<GROUND_ATOM>> aggregateAtoms_; // per function
+    // Per function: 1 once a forcing has decided every element atom on the
+    // current branch (trailed). The forcings that follow each of those
+    // decisions then skip the scan of the elements, which would otherwise
+    // make forcing n elements cost n * n.
+    std::vector<int32_t> elementsDecided_;
     std::vector<uint32_t> registeredFunctions_;            // in order of registration
     std::vector<uint8_t> functionRegistered_;
     PROPAGATION_QUEUE queue_;
@@ -644,8 +655,8 @@ class MODEL_GENERATOR {
     bool wfMode_ = false;
     uint32_t lastPassedBacktrackingCheck_ = 0; // F: level of the last passed backtracking check
     uint32_t lastCandidateLevel_ = 0;          // C: level of the last candidate
-    std::vector<uint32_t> initialCost_;
-    std::vector<uint32_t> bound_;
+    std::vector<COST> initialCost_;
+    std::vector<COST> bound_;
     bool inclusiveBound_ = false;
     // Set when a weak constraint became violated: propagation then runs the
     // pruning pass once its queues are empty.

@@ -270,6 +270,10 @@ void MODEL_GENERATOR::search() {
     choicePoints_.clear();
     if (!enterLevel()) return;
     for (;;) {
+        if (*config_.stopRequest != 0) {
+            searchStatus_ = SEARCH_STOP;
+            return;
+        }
         const CHOICE choice = choicePoints_.back().choice;
         openChoicePoint();
         choicePoints_.back().supportedMark = supportedTrueAtoms_.size();
@@ -330,10 +334,10 @@ void MODEL_GENERATOR::candidate() {
 // follow; a model as cheap as the initial cost is optimal, and from then on
 // every model of that cost is enumerated.
 void MODEL_GENERATOR::accept() {
-    const std::span<const uint32_t> cost = assignment_->cost();
+    const std::span<const COST> cost = assignment_->cost();
     if (!inclusiveBound_) bound_.assign(cost.begin(), cost.end());
     if (config_.hasWeakConstraints) {
-        if (!savedModel_) savedModel_.emplace(0, std::span<const uint32_t>());
+        if (!savedModel_) savedModel_.emplace(0, std::span<const COST>());
         savedModel_->copyModel(*assignment_);
     }
     if (inclusiveBound_) {

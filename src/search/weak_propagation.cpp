@@ -13,8 +13,6 @@ namespace qor {
 
 namespace {
 
-constexpr uint32_t NO_BOUND = UINT32_MAX;
-
 uint32_t levelIndexOf(const GROUND_WEAKCONSTRAINT& weak) {
     return static_cast<uint32_t>(weak.level.integerValue() - 1);
 }
@@ -53,7 +51,7 @@ void MODEL_GENERATOR::resetWeakConstraints() {
 // with the option the bound is inclusive from the start.
 void MODEL_GENERATOR::setUpBound() {
     if (config_.levels == 0 || inclusiveBound_) return;
-    bound_.assign(config_.levels, NO_BOUND);
+    bound_.assign(config_.levels, COST_UNBOUNDED);
     std::copy_n(config_.costBound.begin(),
                 std::min<size_t>(config_.costBound.size(), config_.levels), bound_.begin());
     if (config_.costBoundGiven) inclusiveBound_ = true;
@@ -61,12 +59,11 @@ void MODEL_GENERATOR::setUpBound() {
 
 // Whether `cost` with `weight` added at `levelIndex` is too high: compared
 // with the bound from the highest level down, the first differing level
-// decides; an equal cost is too high unless the bound is inclusive. The sums
-// are taken in 64 bits, so a cost past the 32-bit range counts as too high.
-bool MODEL_GENERATOR::costTooHigh(std::span<const uint32_t> cost, uint32_t levelIndex,
+// decides; an equal cost is too high unless the bound is inclusive.
+bool MODEL_GENERATOR::costTooHigh(std::span<const COST> cost, uint32_t levelIndex,
                                   uint32_t weight) const {
     for (size_t i = bound_.size(); i-- > 0;) {
-        const uint64_t entry = uint64_t{cost[i]} + (i == levelIndex ? weight : 0u);
+        const COST entry = cost[i] + (i == levelIndex ? weight : 0u);
         if (entry != bound_[i]) return entry > bound_[i];
     }
     return !inclusiveBound_;

@@ -236,6 +236,36 @@ TEST_F(ReaderTest, BodiesKeepEachLiteralOncePositiveFirst) {
     EXPECT_EQ(rules(), "p :- b, d, not a, not c.\n");
 }
 
+// Past a few literals the repeated ones are found through an index of the
+// body: literals on both sides of that length, repeated before and after it,
+// and a second long body read with the index of the first still around.
+TEST_F(ReaderTest, LongBodiesKeepEachLiteralOnce) {
+    std::ostringstream body;
+    std::ostringstream expected;
+    for (int i = 0; i < 20; ++i) {
+        body << 'q' << i << ", not r" << i % 3 << ", ";
+        expected << (i ? ", q" : "q") << i;
+    }
+    std::ostringstream text;
+    text << "p :- " << body.str() << "q0, q19, not r2, X = 1, X = 1, s(X), s(X).\n"
+         << "o :- " << body.str() << "q19.";
+    EXPECT_EQ(read(text.str()).errors, 0u);
+    // The assignment X = 1 is carried out while the rule is read.
+    std::ostringstream both;
+    both << "p :- " << expected.str() << ", 1 == 1, s(1), not r0, not r1, not r2.\n"
+         << "o :- " << expected.str() << ", not r0, not r1, not r2.\n";
+    EXPECT_EQ(rules(), both.str());
+}
+
+// Tokens far longer than the scanner's buffer, which grows for them.
+TEST_F(ReaderTest, TokensLongerThanTheBuffer) {
+    const std::string name(100000, 'x');
+    const std::string text = "% " + std::string(70000, 'c') + "\na" + name + ". p(\"" +
+                             std::string(50000, 'y') + "\").\n";
+    EXPECT_EQ(read(text).errors, 0u);
+    EXPECT_EQ(facts(), "a" + name + " p(\"" + std::string(50000, 'y') + "\") ");
+}
+
 // ---------------------------------------------------------------- statements
 
 TEST_F(ReaderTest, FactsRulesAndTheirFiling) {

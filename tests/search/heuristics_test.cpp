@@ -11,8 +11,8 @@ using test::SearchTest;
 // mbtSupported3, mbtAdded, mbtAdded2, mbtAdded3, rulesSatisfied,
 // criticalSatisfied, becameCritical, atomsAssigned, unsafeHeadsTrue,
 // cyclicAtomsTrue.
-LOOKAHEAD_VALUES record(std::initializer_list<uint32_t> counters, std::vector<uint32_t> cost = {},
-                        std::vector<uint32_t> satisfiedWeight = {}) {
+LOOKAHEAD_VALUES record(std::initializer_list<uint32_t> counters, std::vector<COST> cost = {},
+                        std::vector<COST> satisfiedWeight = {}) {
     LOOKAHEAD_VALUES v;
     uint32_t* fields[] = {&v.mbtSupported,   &v.mbtSupported2,     &v.mbtSupported3,
                           &v.mbtAdded,       &v.mbtAdded2,         &v.mbtAdded3,

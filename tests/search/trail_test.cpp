@@ -103,7 +103,7 @@ TEST(TrailTest, UndoToAPositionLeavesTheLevelsIntact) {
 }
 
 TEST(TrailTest, AssignmentUndoesNestedChoicePoints) {
-    const std::vector<uint32_t> cost{0};
+    const std::vector<COST> cost{0};
     ASSIGNMENT assignment(3, cost);
     assignment.recordChanges(true);
     assignment.set(0, TRUE);

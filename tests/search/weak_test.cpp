@@ -25,10 +25,11 @@ class WeakTest : public SearchTest {
             c.initialCost.assign(c.levels, 0);
             for (const GROUND_WEAKCONSTRAINT& weak : groundProgram.violatedWeakConstraints)
                 c.initialCost[weak.level.integerValue() - 1] += weak.weight.integerValue();
-            c.costBound.assign(c.levels, UINT32_MAX);
+            c.costBound.assign(c.levels, COST_UNBOUNDED);
             if (bound) {
                 for (size_t i = 0; i < bound->size() && i < c.levels; ++i)
-                    c.costBound[i] = (*bound)[i] == UINT32_MAX ? UINT32_MAX : (*bound)[i] * 1000;
+                    c.costBound[i] =
+                        (*bound)[i] == UINT32_MAX ? COST_UNBOUNDED : COST{(*bound)[i]} * 1000;
             }
             c.costBoundGiven = bound.has_value();
             c.hasWeakConstraints = true;
@@ -45,7 +46,7 @@ class WeakTest : public SearchTest {
     // The cost per level in whole units, as "1,0".
     std::string cost() const {
         std::string out;
-        for (uint32_t entry : generator->assignment().cost()) {
+        for (COST entry : generator->assignment().cost()) {
             if (!out.empty()) out += ',';
             out += std::to_string(entry / 1000);
         }

@@ -107,8 +107,8 @@ void printStep(std::ostream& out, const std::vector<const ATOM*>& atoms,
 
 // The cost of the model in whole units, per level with cost levels.
 void printModelCost(std::ostream& out, const ASSIGNMENT* model) {
-    const std::span<const uint32_t> cost =
-        model ? model->cost() : std::span<const uint32_t>();
+    const std::span<const COST> cost =
+        model ? model->cost() : std::span<const COST>();
     if (actionDescription.costLevelsUsed) {
         out << '<';
         for (size_t level = 0; level < cost.size(); ++level) {
