@@ -5,11 +5,14 @@ Mutates the programs of the corpus (byte flips, token insertions, splices,
 truncations, random token soup) and runs qor on each result with every
 non-ground dump switched on. Corpus files ending in ".plan" are action
 descriptions: their mutations are read by the planning front-end, with a
-small plan length and plan count so that every run stays short. Corpus files
-ending in ".sql" are read with -FS beside a small facts file, mutated with
-SQL tokens. A run passes when qor ends by itself within the time limit with
-one of its own exit statuses (for SQL also those of the translation errors),
-and no sanitizer reported anything. Failing inputs are written to the directory given by --keep.
+small plan length and plan count so that every run stays short. Files ending
+in ".hyp" or ".obs" are diagnosis hypotheses and observations: their
+mutations keep the ending and go to a diagnosis mode with a small theory
+beside it, up to the first diagnosis. Corpus files ending in ".sql" are read
+with -FS beside a small facts file, mutated with SQL tokens. A run passes when
+qor ends by itself within the time limit with one of its own exit statuses
+(for SQL also those of the translation errors), and no sanitizer reported
+anything. Failing inputs are written to the directory given by --keep.
 
   reader_fuzz.py --qor PATH [--seed N] [--iterations N] [--keep DIR] CORPUS_DIR
 """
@@ -28,7 +31,15 @@ TOKENS = [
     "\"str\"", "\"", "-", "~", "!", "$x", "%c\n", "\n", "\r", "\r\n", "\t", "\x00", "\xff", "a",
     "#import(db,\"u\",\"p\",\"select\",t).\n", "#export(db,\"u\",\"p\",t,p).\n", "o { a. }",
     "o : o2 { -a. }", "3..1", "p(1..3).", "X = Y + Z", "#maxint = 5.", "aux#1", "__x",
+    "NOT ", "Non ", "nota", "ab(c)", "h(1)", ". [3]", "[999999999]", "\"a b\"", "Pump",
 ]
+
+DIAGNOSIS_MODES = ["-FD", "-FDmin", "-FDsingle", "-FDmincost", "-FR", "-FRmin", "-FRsingle"]
+
+# The theory read before a mutated ".hyp" or ".obs" file.
+DIAGNOSIS_THEORY = b"""p :- h1. q :- h2. p :- h3. q :- h3.
+ok(X) :- comp(X), not ab(X). comp(c1). comp(c2). :- ok(c1), ok(c2).
+"""
 
 PLAN_TOKENS = [
     "fluents:", "actions:", "always:", "initially:", "goal:", "caused ", "if ", "after ",
@@ -53,7 +64,7 @@ SQL_EXIT_STATUSES = set(range(10))  # translation errors end with 1 to 9
 SQL_FACTS = b"r(1, 2). r(2, 3). s(2, 3). s(x, y). emp(ann, it). mgr(it, bob).\n"
 
 
-def mutate(rng, data, corpus, tokens=TOKENS):
+def mutate(rng, data, corpus, tokens=TOKENS, repeat=True):
     text = bytearray(data)
     for _ in range(rng.randint(1, 8)):
         choice = rng.randrange(6)
@@ -72,18 +83,22 @@ def mutate(rng, data, corpus, tokens=TOKENS):
         else:
             soup = "".join(rng.choice(tokens) for _ in range(rng.randint(1, 40)))
             text[pos:pos] = soup.encode("latin-1")
-    if rng.random() < 0.05:
+    if repeat and rng.random() < 0.05:
         text = bytearray(text * rng.randint(2, 50))
     return bytes(text)
 
 
-def run_one(qor, path, data, use_stdin, planning=None):
+def run_one(qor, path, data, use_stdin, planning=None, diagnosis=None):
     args = [qor, "-silent", "--print-edb", "--print-idb", "--print-constraints",
             "--print-wconstraints"]
     sql = path.endswith(".sql")
     if planning:
         # A mutated goal may ask for any plan length; the option bounds it.
         args += [planning, "-planlength=2", "-n=3"]
+        use_stdin = False
+    if diagnosis:
+        mode, theory = diagnosis
+        args += [mode, "-n=1", theory]
         use_stdin = False
     if sql:
         facts = os.path.join(os.path.dirname(path), "facts.dl")
@@ -120,17 +135,33 @@ def main():
     parser.add_argument("--keep", default=None)
     parser.add_argument("corpus")
     args = parser.parse_args()
-    corpus, plans, queries = [], [], []
+    corpus, plans, diagnoses, queries = [], [], [], []
     for name in sorted(os.listdir(args.corpus)):
         with open(os.path.join(args.corpus, name), "rb") as handle:
-            kind = plans if name.endswith(".plan") else queries if name.endswith(".sql") else corpus
-            kind.append(handle.read())
+            data = handle.read()
+        if name.endswith(".plan"):
+            plans.append(data)
+        elif name.endswith((".hyp", ".obs")):
+            diagnoses.append((name[-4:], data))
+        elif name.endswith(".sql"):
+            queries.append(data)
+        else:
+            corpus.append(data)
     rng = random.Random(args.seed)
     failures = 0
     with tempfile.TemporaryDirectory() as work:
+        theory = os.path.join(work, "theory.dl")
+        with open(theory, "wb") as handle:
+            handle.write(DIAGNOSIS_THEORY)
         for iteration in range(args.iterations):
-            planning = None
-            if plans and rng.random() < 0.3:
+            planning = diagnosis = None
+            if diagnoses and rng.random() < 0.2:
+                suffix, original = rng.choice(diagnoses)
+                diagnosis = (rng.choice(DIAGNOSIS_MODES), theory)
+                # Repeated hypotheses would only make the search long.
+                data = mutate(rng, original, [d for _, d in diagnoses], repeat=False)
+                path = os.path.join(work, "input" + suffix)
+            elif plans and rng.random() < 0.3:
                 planning = rng.choice(["-FPopt", "-FPsec", "-FP", "-FPc"])
                 data = mutate(rng, rng.choice(plans), plans, PLAN_TOKENS)
                 path = os.path.join(work, "input.plan")
@@ -142,7 +173,8 @@ def main():
                 path = os.path.join(work, "input.dl")
             with open(path, "wb") as handle:
                 handle.write(data)
-            problem = run_one(os.path.abspath(args.qor), path, data, rng.random() < 0.2, planning)
+            problem = run_one(os.path.abspath(args.qor), path, data, rng.random() < 0.2, planning,
+                              diagnosis)
             if problem:
                 failures += 1
                 print(f"FAIL iteration {iteration} (seed {args.seed}): {problem}")
